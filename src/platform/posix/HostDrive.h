@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+// The host build stands in for a Windows machine: Windows paths are mapped onto a folder of
+// the host ("the drive root"), so that the portable path code runs unchanged.
+//   C:\a\b      -> <root>/c/a/b
+//   Z:\a\b      -> /a/b (the host's root, as under Wine)
+//   \\srv\s\d   -> <root>/unc/srv/s/d
+//   \a          -> <root>/c/a
+//   a\b         -> a/b (relative to the current directory)
+namespace platform::host {
+
+std::string ToHostPath(const std::string& windowsPath);
+
+// The drive root: QV_HOST_DRIVE_ROOT, else /tmp/qv-host-drive, unless overridden.
+std::string DriveRoot();
+
+// The machine-wide application-data folder that the stand-in shell-folder library reports;
+// "C:\ProgramData" unless overridden. An absent folder means "SHFolder.dll is not there".
+const std::string* CommonAppDataFolder();
+
+class ScopedDriveRoot {
+ public:
+  explicit ScopedDriveRoot(std::string root);
+  ~ScopedDriveRoot();
+  ScopedDriveRoot(const ScopedDriveRoot&) = delete;
+  ScopedDriveRoot& operator=(const ScopedDriveRoot&) = delete;
+
+ private:
+  std::string m_previous;
+};
+
+// folder null: the shell-folder library is missing.
+class ScopedCommonAppData {
+ public:
+  explicit ScopedCommonAppData(const char* folder);
+  ~ScopedCommonAppData();
+  ScopedCommonAppData(const ScopedCommonAppData&) = delete;
+  ScopedCommonAppData& operator=(const ScopedCommonAppData&) = delete;
+
+ private:
+  bool m_previousPresent;
+  std::string m_previous;
+};
+
+}  // namespace platform::host
