@@ -10,4 +10,10 @@ install_missing install-deps \
   wine64 wixl msitools libmsi-dev libglib2.0-dev \
   xvfb xdotool imagemagick \
   googletest clang libclang-rt-14-dev valgrind \
-  python3-pefile osslsigncode openssl
+  python3-pefile osslsigncode openssl locales
+# A Japanese locale: under it Wine's ANSI code page is 932 (Shift-JIS), for the path tests.
+if ! locale -a 2>/dev/null | grep -qx 'ja_JP.utf8'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds every preset and runs every test: the host unit tests
 # under ASan/UBSan and again under valgrind's memcheck, the check of the shipped i686
-# executable and its end-to-end run under qemu-i386 in a WoW64 prefix, the win64 tests under
-# Wine (unit, installed products, real boxes, planted DLLs, end to end, hostile conditions),
-# and each libFuzzer target for a bounded time. Prints how long each stage took.
+# executable, its unit tests in a pure 32-bit prefix and its end-to-end and hostile runs under
+# qemu-i386 in a WoW64 and a pure 32-bit prefix, the win64 tests under Wine (unit, installed
+# products, real boxes, planted DLLs, end to end, hostile conditions), and each libFuzzer
+# target for a bounded time. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}

@@ -20,3 +20,10 @@ std::size_t FindLastCharOf(const std::string& text, const char* chars) {
   }
   return found;
 }
+
+bool EndsWithCharOf(const std::string& text, const char* chars) {
+  if (text.empty()) return false;
+  std::size_t last = 0;
+  for (std::size_t next = 0; next < text.size(); next = NextCharPosition(text, next)) last = next;
+  return last + 1 == text.size() && text[last] != '\0' && std::strchr(chars, text[last]) != nullptr;
+}

@@ -18,7 +18,10 @@ struct SizedText {
 // ask(buffer, &length) receives room for length characters (terminator included); when it
 // answers moreData, length holds the characters needed without the terminator, and the call
 // is repeated with room for one more. A service that answers moreData without asking for
-// more room ends the loop with an empty text instead of asking forever.
+// more room, or for more than kMaxSizedTextChars, ends the loop with an empty text instead of
+// asking forever (0xFFFFFFFF + 1 is 0) or running out of a 32-bit address space.
+constexpr std::uint32_t kMaxSizedTextChars = 1u << 20;  // far beyond any Windows Installer text
+
 template <typename Result, typename Ask>
 SizedText<Result> AskGrowing(std::uint32_t initialChars, Result moreData, Ask ask) {
   std::vector<char> buffer(initialChars, '\0');
@@ -28,7 +31,9 @@ SizedText<Result> AskGrowing(std::uint32_t initialChars, Result moreData, Ask as
     if (result != moreData) {
       return {result, std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), length};
     }
-    if (static_cast<std::uint64_t>(length) + 1 <= buffer.size()) return {result, std::string(), 0};
+    if (length >= kMaxSizedTextChars || static_cast<std::uint64_t>(length) + 1 <= buffer.size()) {
+      return {result, std::string(), 0};
+    }
     buffer.assign(static_cast<std::size_t>(length) + 1, '\0');
   }
 }

@@ -6,27 +6,37 @@
 namespace {
 constexpr int kCommonAppDataCreate = 0x8023;   // CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE
 constexpr std::uint32_t kDefaultLocation = 1;  // SHGFP_TYPE_DEFAULT, not a redirected folder
+constexpr std::uint32_t kFacilityWin32 = 0x80070000u;  // HRESULT_FROM_WIN32's high word
 }  // namespace
 
-QvFsPath GetCommonAppDataFolder() {
+QvFsPath GetCommonAppDataFolder(std::uint32_t* error) {
   const QvShellWrapper shell;
-  if (shell.Module() == nullptr) return QvFsPath();
-  char buffer[platform::kFolderPathBufferSize] = {};
-  std::int32_t result = 0;
-  if (!platform::CallGetFolderPath(shell.Module(), kCommonAppDataCreate, kDefaultLocation, buffer,
-                                   &result)) {
+  if (shell.Module() == nullptr) {
+    if (error) *error = shell.LoadError();
     return QvFsPath();
   }
-  if (result < 0) return QvFsPath();
+  char buffer[platform::kFolderPathBufferSize] = {};
+  const std::int32_t result =
+      platform::CallGetFolderPath(shell.Module(), kCommonAppDataCreate, kDefaultLocation, buffer);
+  if (result < 0) {
+    const auto code = static_cast<std::uint32_t>(result);
+    // The system has a text for the Windows error inside an HRESULT_FROM_WIN32 more often
+    // than for the HRESULT itself.
+    if (error) *error = (code & 0xFFFF0000u) == kFacilityWin32 ? code & 0xFFFFu : code;
+    return QvFsPath();
+  }
   buffer[sizeof(buffer) - 1] = '\0';
   return QvFsPath(buffer);
 }
 
 QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure) {
-  QvFsPath folder = GetCommonAppDataFolder();
-  if (folder.empty()) return QvFsPath();
-  folder.AppendComponent("MSI Cache");
   std::uint32_t error = 0;
+  QvFsPath folder = GetCommonAppDataFolder(&error);
+  if (folder.empty()) {
+    if (failure) *failure = CacheFolderFailure{QvFsPath(), error};
+    return QvFsPath();
+  }
+  folder.AppendComponent("MSI Cache");
   if (!folder.Exists() && !folder.CreateDirectoryTree(&error)) {
     if (failure) *failure = CacheFolderFailure{folder, error};
     return QvFsPath();

@@ -3,11 +3,13 @@
 #include "package/FsPath.h"
 
 // The machine-wide application-data folder (C:\ProgramData on current Windows), or the empty
-// path when the shell cannot tell.
-QvFsPath GetCommonAppDataFolder();
+// path when the shell cannot tell; then *error, when given, is the system's code of the
+// reason: the failed load of the shell-folder library or lookup of its entry, or the call's
+// HRESULT (as its Windows error code when it carries one).
+QvFsPath GetCommonAppDataFolder(std::uint32_t* error = nullptr);
 
 // Why GetPackageCacheFolder gave the empty path: the folder it could not make (empty when the
-// application-data folder is unknown) and the system's code of the failed creation.
+// application-data folder is unknown) and the system's code of the failure.
 struct CacheFolderFailure {
   QvFsPath folder;
   std::uint32_t error = 0;

@@ -10,9 +10,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 template <typename StrTrait>
 QvFsPathT<StrTrait>& QvFsPathT<StrTrait>::AppendComponent(const char* component) {
-  // Only the last byte is compared, so a path that ends in a double-byte character whose
-  // trail byte is 0x5C gets no separator.
-  if (!this->empty() && !IsSeparator(this->back())) this->push_back(StrTrait::kSeparator);
+  // The last character, not the last byte: in code pages 932, 936 and 950 many characters
+  // end in the byte 0x5C, and a path ending in one still needs its separator.
+  if (!this->empty() && !EndsWithCharOf(*this, "\\/")) this->push_back(StrTrait::kSeparator);
   if (component) this->append(component);
   return *this;
 }

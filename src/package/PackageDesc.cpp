@@ -62,7 +62,8 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
   m_path = GetPackageCacheFolder(&failure);
   if (m_path.empty()) {
     if (failure.folder.empty()) {
-      Fail(kConstructor, __LINE__, 0, "Failed to find the common application data folder.");
+      Fail(kConstructor, __LINE__, failure.error,
+           "Failed to find the common application data folder.");
     }
     Fail(kConstructor, __LINE__, failure.error,
          FormatString("Failed to create folder '%s'.", failure.folder.c_str()));

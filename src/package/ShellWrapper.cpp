@@ -1,6 +1,7 @@
 #include "package/ShellWrapper.h"
 
-QvShellWrapper::QvShellWrapper() : m_module(platform::LoadSystemLibrary("SHFolder.dll")) {}
+QvShellWrapper::QvShellWrapper()
+    : m_module(platform::LoadSystemLibrary("SHFolder.dll", &m_loadError)) {}
 
 QvShellWrapper::~QvShellWrapper() {
   if (m_module) platform::FreeLibraryModule(m_module);

@@ -10,9 +10,11 @@ class QvShellWrapper {
   QvShellWrapper& operator=(const QvShellWrapper&) = delete;
   virtual ~QvShellWrapper();
 
-  // Null when the library did not load.
+  // Null when the library did not load; then LoadError() is the system's code of the failure.
   platform::ModuleHandle Module() const { return m_module; }
+  std::uint32_t LoadError() const { return m_loadError; }
 
  private:
+  std::uint32_t m_loadError = 0;
   platform::ModuleHandle m_module;
 };

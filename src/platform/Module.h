@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 // A loaded module (HMODULE on Windows); null when none.
 using ModuleHandle = void*;
 
 // Loads a DLL from the system folder only, never from the executable's folder or the
-// current directory, so that a file planted beside the setup program cannot be loaded.
-ModuleHandle LoadSystemLibrary(const char* name);
+// current directory, so that a file planted beside the setup program cannot be loaded. On
+// failure *error, when given, is the system's code of the failed load.
+ModuleHandle LoadSystemLibrary(const char* name, std::uint32_t* error = nullptr);
 void FreeLibraryModule(ModuleHandle module);
 
 // The module whose resources the program reads: the executable itself.

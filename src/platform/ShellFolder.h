@@ -10,9 +10,10 @@ namespace platform {
 constexpr std::size_t kFolderPathBufferSize = 4096;
 
 // Calls SHGetFolderPathA of the loaded shell-folder library with no owner window and no
-// access token. Returns false when the library has no such entry; otherwise *result is the
-// call's HRESULT and buffer (kFolderPathBufferSize bytes) holds the path on success.
-bool CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t flags, char* buffer,
-                       std::int32_t* result);
+// access token, and gives its HRESULT; buffer (kFolderPathBufferSize bytes) holds the path on
+// success. When the library has no such entry, the result is the failed lookup's code as an
+// HRESULT.
+std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t flags,
+                               char* buffer);
 
 }  // namespace platform

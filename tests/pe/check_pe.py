@@ -9,6 +9,7 @@ high-entropy addresses). Reads the file with pefile.
     check_pe.py EXE PACKAGE_X64 PACKAGE_X86
 """
 import os
+import struct
 import sys
 
 import pefile
@@ -19,6 +20,7 @@ import package_facts  # noqa: E402
 KNOWN_SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll",
                      "advapi32.dll", "gdi32.dll", "shell32.dll"}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+ICON_SIZES = [16, 24, 32, 48, 256]  # what Explorer shows in its views, from small to extra large
 MACHINES = {0x14C: ("i386", 0x10B), 0x8664: ("x86-64", 0x20B)}
 failures = []
 
@@ -53,6 +55,22 @@ def version_strings(pe):
             for table in getattr(entry, "StringTable", []):
                 strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
     return strings
+
+
+def icon_group_sizes(found, group):
+    """The sides of the images an icon group names, each image present; a 256-pixel image must
+    be PNG-compressed (a DIB that large bloats the file and old Explorers mis-scale it)."""
+    data = found[group][0]
+    _, kind, count = struct.unpack_from("<HHH", data)
+    sizes = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, rid = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
+        side = width or 256
+        image = found.get((RT_ICON, rid), [b""])[0]
+        if kind != 1 or width != height or len(image) != size or (side == 256) != image.startswith(b"\x89PNG"):
+            return [f"bad entry {i}"]
+        sizes.append(side)
+    return sizes
 
 
 def main(exe, package_x64, package_x86):
@@ -93,7 +111,8 @@ def main(exe, package_x64, package_x86):
 
     groups = [key for key in found if key[0] == RT_GROUP_ICON]
     check(len(groups) == 1, f"{len(groups)} icon groups")
-    check(any(key[0] == RT_ICON for key in found), "no icon images")
+    icon_sizes = icon_group_sizes(found, groups[0]) if groups else []
+    check(sorted(icon_sizes) == ICON_SIZES, f"icon sizes {icon_sizes}, not {ICON_SIZES}")
 
     try:
         version, _, _ = package_facts.facts(package_x64, package_x86)
@@ -126,7 +145,8 @@ def main(exe, package_x64, package_x86):
         return 1
     print(f"{exe}: {machine} GUI, dynamic base, NX compatible, relocated, no delay imports; "
           f"imports {', '.join(imports)}; MSI 129 and 130 equal to the embedded packages; "
-          f"version {text} as the packages; icon group and manifest as required")
+          f"version {text} as the packages; icons of {', '.join(map(str, ICON_SIZES))} pixels "
+          f"(256 as PNG); manifest as required")
     return 0
 
 

@@ -55,6 +55,10 @@ std::uint32_t ScriptedMsiService::EnumRelatedProducts(const char* upgradeCode,
 std::uint32_t ScriptedMsiService::GetProductInfo(const char* product, const char* attribute,
                                                  char* buffer, std::uint32_t* length) {
   calls.push_back({"MsiGetProductInfoA", {Text(product), Text(attribute), Number(*length)}});
+  if (claimedLength != 0) {
+    *length = claimedLength;
+    return msi::kMoreData;
+  }
   const auto value = productInfo.find({Text(product), Text(attribute)});
   if (value == productInfo.end()) return msi::kUnknownProduct;
   return CopySized(value->second, buffer, length) ? msi::kSuccess : msi::kMoreData;
@@ -63,6 +67,10 @@ std::uint32_t ScriptedMsiService::GetProductInfo(const char* product, const char
 std::int32_t ScriptedMsiService::GetComponentPath(const char* product, const char* component,
                                                   char* buffer, std::uint32_t* length) {
   calls.push_back({"MsiGetComponentPathA", {Text(product), Text(component), Number(*length)}});
+  if (claimedLength != 0) {
+    *length = claimedLength;
+    return msi::kStateMoreData;
+  }
   const auto path = componentPaths.find({Text(product), Text(component)});
   if (path == componentPaths.end()) return msi::kStateUnknown;
   return CopySized(path->second, buffer, length) ? kStateLocal : msi::kStateMoreData;

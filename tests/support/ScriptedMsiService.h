@@ -28,6 +28,8 @@ class ScriptedMsiService : public msi::IService {
   std::map<std::pair<std::string, std::string>, std::string> componentPaths;
   // component -> path for LocateComponent.
   std::map<std::string, std::string> locatedComponents;
+  // Non-zero: every sized call answers "more data" with this length, as a broken service might.
+  std::uint32_t claimedLength = 0;
   std::uint32_t installResult = 0;
   // Non-zero: CreateInstallerObject fails with this HRESULT. Otherwise the system's own
   // reader answers, so package reads use the real package files.

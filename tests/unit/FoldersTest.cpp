@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "package/Folders.h"
 #include "package/FsPath.h"
+#include "platform/CodePage.h"
 
 #if !defined(_WIN32)
 #include "platform/posix/HostDrive.h"
@@ -34,6 +35,21 @@ TEST(CreateDirectoryTree, CreatesEveryMissingFolderWithBackslashes) {
   EXPECT_TRUE(QvFsPath((base + "\\a\\b").c_str()).Exists());
   // Already there: still true.
   EXPECT_TRUE(QvFsPath((base + "\\a\\b").c_str()).CreateDirectoryTree());
+}
+
+// Runs where the ANSI code page is double-byte (under Wine in a Japanese locale, ctest's
+// package_tests_cp932); skipped elsewhere. 0x95 0x5C is a kanji whose trail byte is a
+// backslash: the folders must be q<kanji> and sub in it, not q<kanji>sub.
+TEST(CreateDirectoryTree, DoubleByteNameEndingIn5CKeepsItsSeparator) {
+  if (!platform::IsLeadByte(0x95)) GTEST_SKIP() << "the ANSI code page is not double-byte";
+  const std::string base = NewScratchPath("cp932");
+  const std::string kanji = base + "\\q\x95\x5C";
+  ASSERT_TRUE(QvFsPath((kanji + "\\sub").c_str()).CreateDirectoryTree());
+  EXPECT_TRUE(QvFsPath(kanji.c_str()).Exists());
+  EXPECT_TRUE(QvFsPath((kanji + "\\sub").c_str()).Exists());
+  EXPECT_FALSE(QvFsPath((kanji + "sub").c_str()).Exists());
+  QvFsPath cache(kanji.c_str());
+  EXPECT_EQ(kanji + "\\MSI Cache", static_cast<std::string>(cache.AppendComponent("MSI Cache")));
 }
 
 TEST(CreateDirectoryTree, SingleComponentCreatesNothing) {

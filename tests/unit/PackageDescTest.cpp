@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 
 #if !defined(_WIN32)
+#include "platform/ShellFolder.h"
 #include "platform/posix/HostDrive.h"
 #endif
 
@@ -209,8 +210,13 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
   const std::string blocked = NewScratchPath("blocked");
   ASSERT_TRUE(QvFsPath(blocked.c_str()).CreateDirectoryTree());
   WriteTextFile(blocked + "\\MSI Cache", "a file where the folder should be");
+  // The stand-in shell fails a folder path that does not fit its buffer, as the shell does.
+  const std::string tooLong = "C:\\" + std::string(platform::kFolderPathBufferSize, 'x');
   const Case kCases[] = {
-      {"no application-data folder", nullptr, "Failed to find the common application data folder."},
+      {"no shell-folder library", nullptr,
+       "(0x7e) Failed to find the common application data folder."},
+      {"a folder path the shell cannot return", tooLong.c_str(),
+       "(0x7a) Failed to find the common application data folder."},
       {"a file where the cache folder should be", blocked.c_str(),
        "(0xb7) Failed to create folder '" + blocked + "\\MSI Cache'."},
   };

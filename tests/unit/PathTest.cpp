@@ -29,6 +29,33 @@ TEST(AppendComponent, AddsOneBackslashWhenNeeded) {
   }
 }
 
+TEST(AppendComponent, ADoubleByteCharacterEndingIn5CIsNoSeparator) {
+  const platform::ScopedLeadByteCodePage shiftJis(932);
+  // 0x95 0x5C and 0x83 0x5C are kanji and katakana whose trail byte is a backslash.
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"C:\\\x95\x5C", "C:\\\x95\x5C\\MSI Cache"},
+      {"C:\\q\x83\x5C", "C:\\q\x83\x5C\\MSI Cache"},
+      {"C:\\\x95\x5C\\", "C:\\\x95\x5C\\MSI Cache"},
+      {"C:\\\x95\x5C/", "C:\\\x95\x5C/MSI Cache"},
+      // A lead byte with no trail byte is a character of its own.
+      {"C:\\\x95", "C:\\\x95\\MSI Cache"},
+      // A single-byte character before a backslash: the backslash is a separator.
+      {"C:\\\x95\x5C"
+       "a\\",
+       "C:\\\x95\x5C"
+       "a\\MSI Cache"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    QvFsPath path(c.path);
+    EXPECT_EQ(c.expected, static_cast<std::string>(path.AppendComponent("MSI Cache")));
+  }
+}
+
 TEST(GetFileName, CutsAtTheLastBackslashFirst) {
   struct Case {
     const char* path;

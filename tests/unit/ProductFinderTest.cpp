@@ -4,6 +4,7 @@
 #include "ScriptedMsiService.h"
 #include "msi/ProductFinder2.h"
 #include "msi/ProductQueries.h"
+#include "msi/SizedText.h"
 #include "package/PackageDesc.h"
 
 namespace {
@@ -81,6 +82,25 @@ TEST_F(ProductFinder, LongValuesComeBackWholeAfterOneEnlargement) {
   const auto pathCalls = service.CallsNamed("MsiGetComponentPathA");
   ASSERT_EQ(2u, pathCalls.size());
   EXPECT_EQ("304", pathCalls[1].arguments[2]);
+}
+
+TEST_F(ProductFinder, AnEndlessOrHugeLengthGivesNoValue) {
+  // 0xFFFFFFFF + 1 wraps to 0 in a 32-bit size_t; lengths near 2^31 exhaust its memory.
+  const std::uint32_t kLengths[] = {0xFFFFFFFFu, 0x80000000u, msi::kMaxSizedTextChars};
+  for (const std::uint32_t claimed : kLengths) {
+    SCOPED_TRACE(claimed);
+    service.calls.clear();
+    service.productInfo[{kFirst, "Publisher"}] = "Quenvar";
+    service.claimedLength = claimed;
+    EXPECT_EQ("", QueryProductInfo(kFirst, "Publisher"));
+    EXPECT_EQ("", QueryComponentPath(kFirst, kFirst));
+    EXPECT_EQ(2u, service.calls.size()) << "asked again after an impossible length";
+  }
+  // Just below the cap the value is asked for with room for it.
+  service.calls.clear();
+  service.claimedLength = 0;
+  service.productInfo[{kFirst, "Publisher"}] = std::string(msi::kMaxSizedTextChars - 1, 'p');
+  EXPECT_EQ(msi::kMaxSizedTextChars - 1, QueryProductInfo(kFirst, "Publisher").size());
 }
 
 TEST_F(ProductFinder, QueriesGiveEmptyTextsForFailures) {

@@ -3,10 +3,12 @@
 # prefix where the older version 1.0.4 of the family is installed first. Each row asserts
 # what the user sees (the boxes, read from the trace, and the property string Windows
 # Installer received) and, for every row, that the program ends with exit code 0 and that
-# the older version is still installed with its files as they were.
+# the older version is still installed with its files as they were. Each row's prefix is a
+# copy of one made for the run. QV_PREFIX_KIND and QV_PACKAGE choose the prefix and the
+# package (setup-harness.sh; EMBEDDED is the package the program must pick).
 #   hostile-conditions.sh SETUP_EXE SETUP_EMPTY SETUP_NOT_A_DATABASE SETUP_FAILING
-#                         LIST_PRODUCTS_EXE CACHE_PROBE_EXE PARTIAL_MSI_DLL PACKAGES_DIR
-#                         EMBEDDED_X64 NOT_A_DATABASE WORK_DIR
+#                         LIST_PRODUCTS_EXE CACHE_PROBE_EXE PARTIAL_MSI_DLL PLANTED_DLL
+#                         SHFOLDER_PROBE_EXE PACKAGES_DIR EMBEDDED NOT_A_DATABASE WORK_DIR
 set -u
 setup=$1
 setup_empty=$2
@@ -15,18 +17,21 @@ setup_failing=$4
 list_products=$5
 cache_probe=$6
 partial_msi=$7
-packages=$8
-embedded=$9
-not_a_database=${10}
-work=${11}
+planted_dll=$8
+shfolder_probe=$9
+packages=${10}
+embedded=${11}
+not_a_database=${12}
+work=${13}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=setup-harness.sh
 . "$here/setup-harness.sh"
 
-readonly X64=$(product_code HalcyonDemoX64)
-readonly OLDER=$(product_code HalcyonOlder)
-readonly FAILING=$(product_code HalcyonFailing)
-readonly NEWER=$(product_code HalcyonNewer)
+if [ "$bits" = x86 ]; then PRODUCT=$(product_code HalcyonDemoX86); else PRODUCT=$(product_code HalcyonDemoX64); fi
+readonly PRODUCT
+readonly OLDER=$(product_code "$(fixture HalcyonOlder)")
+readonly FAILING=$(product_code "$(fixture HalcyonFailing)")
+readonly NEWER=$(product_code "$(fixture HalcyonNewer)")
 readonly OLD_FOLDER='C:\Program Files\Quenvar Halcyon 1.0\'
 readonly UPGRADE="$FRESH OLDINSTALLATIONPATH=\"$OLD_FOLDER\""
 readonly GUID='\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}'
@@ -38,7 +43,7 @@ guid_folders() { find "$(cache)" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 
 # What was installed before a row: the products other than the demo, and the older
 # version's files and registry record.
 snapshot() {
-  installed | tr ' ' '\n' | grep -v "$X64"
+  installed | tr ' ' '\n' | grep -v "$PRODUCT"
   (cd "$(unix_path "$OLD_FOLDER")" 2>/dev/null && find . -type f -exec md5sum {} + | sort)
   received "$OLDER" Version
 }
@@ -64,14 +69,14 @@ run_with_unreadable_package() {
   folder=$(guid_folders)
   check "one GUID folder" 1 "$(matches "^$GUID\$" "$folder")"
   check "the Error box names the extracted file" \
-    "$(read_error "C:\\ProgramData\\MSI Cache\\$folder\\QvHalcyonSetupENx64.msi")" "$(field boxes)"
+    "$(read_error "C:\\ProgramData\\MSI Cache\\$folder\\$FILE")" "$(field boxes)"
   check "no install call" 0 "$(field install-count)"
 }
 
 empty_package() {
   run_setup "$setup_empty" "$row" Return
   check "the Error box names the package file" 1 \
-    "$(matches "^Failed to find the package for file 'C:\\\\ProgramData\\\\MSI Cache\\\\$GUID\\\\QvHalcyonSetupENx64.msi' in the setup program.\$" "$(field boxes)")"
+    "$(matches "^Failed to find the package for file 'C:\\\\ProgramData\\\\MSI Cache\\\\$GUID\\\\$FILE' in the setup program.\$" "$(field boxes)")"
   check "no install call" 0 "$(field install-count)"
   check "no GUID folder, no file" "" "$(find "$(cache)" -mindepth 1)"
 }
@@ -96,13 +101,13 @@ print(g[7::-1] + g[11:7:-1] + g[15:11:-1] + "".join(g[i + 1] + g[i] for i in ran
   run_setup "$setup" "$row"
   check "no question: a product without a version is not older" "" "$(field boxes)"
   check "the fresh form, without the old folder" "$FRESH" "$(field install-properties)"
-  check "the package is installed" yes "$(is_installed "$X64")"
+  check "the package is installed" yes "$(is_installed "$PRODUCT")"
 }
 
 not_a_database() {
   run_with_unreadable_package "$setup_not_a_database"
   check "the extracted file is the embedded one" same \
-    "$(cmp -s "$(cache)/$folder/QvHalcyonSetupENx64.msi" "$not_a_database" && echo same)"
+    "$(cmp -s "$(cache)/$folder/$FILE" "$not_a_database" && echo same)"
 }
 
 # While the question is open, another process of the same user reads the GUID folder's
@@ -114,8 +119,8 @@ attack_while_asking() {
     local folder="C:\\ProgramData\\MSI Cache\\$(guid_folders)"
     "$wine" "$cache_probe" dacl "$folder" 2>/dev/null | tr -d '\r' >"$art/dacl.txt"
     "$wine" "$cache_probe" dacl "C:\\ProgramData\\MSI Cache" 2>/dev/null | tr -d '\r' >"$art/cache-dacl.txt"
-    "$wine" "$cache_probe" attack "$folder\\QvHalcyonSetupENx64.msi" \
-      "$(windows_path "$packages/HalcyonNewer.msi")" 2>/dev/null | tr -d '\r' >"$art/attack.txt"
+    "$wine" "$cache_probe" attack "$folder\\$FILE" \
+      "$(windows_path "$packages/$(fixture HalcyonNewer).msi")" 2>/dev/null | tr -d '\r' >"$art/attack.txt"
   }
   while_box_open=attack
   run_setup "$setup" "$row" y
@@ -131,10 +136,10 @@ attack_while_asking() {
   check "six attacks tried, each refused" "6 0" \
     "$(grep -c ': refused' "$art/attack.txt") $(grep -c ': DONE' "$art/attack.txt")"
   check "the upgrade form" "$UPGRADE" "$(field install-properties)"
-  check "the genuine product is installed" "yes 1.2.0.0" "$(is_installed "$X64") $(version_of "$X64")"
+  check "the genuine product is installed" "yes 1.2.0.0" "$(is_installed "$PRODUCT") $(version_of "$PRODUCT")"
   check "nothing of the other package is installed" no "$(is_installed "$NEWER")"
   check "the package in the cache is the embedded one" same \
-    "$(cmp -s "$(cache)/$(guid_folders)/QvHalcyonSetupENx64.msi" "$embedded" && echo same)"
+    "$(cmp -s "$(cache)/$(guid_folders)/$FILE" "$embedded" && echo same)"
 }
 
 # "MSI Cache" on a 4 MiB volume: the 8.7 MB package cannot fit. Mounting needs root, which
@@ -149,7 +154,7 @@ full_disk() {
   mounted=$(cache)
   run_setup "$setup" "$row" Return
   check "the Error box names the file and the full disk" 1 \
-    "$(matches "\(0x70\)\\\\n\\\\nFailed to write file 'C:\\\\ProgramData\\\\MSI Cache\\\\$GUID\\\\QvHalcyonSetupENx64.msi': [0-9]+ of $(stat -c %s "$embedded") bytes written.\$" "$(field boxes)")"
+    "$(matches "\(0x70\)\\\\n\\\\nFailed to write file 'C:\\\\ProgramData\\\\MSI Cache\\\\$GUID\\\\$FILE': [0-9]+ of $(stat -c %s "$embedded") bytes written.\$" "$(field boxes)")"
   check "no install call" 0 "$(field install-count)"
   check "no cut package and no GUID folder left" "" "$(find "$(cache)" -mindepth 1)"
 }
@@ -163,7 +168,7 @@ msi_dll_missing() {
 
 msi_entry_missing() {
   # For this one run, the system folder's msi.dll is one that lacks the second entry.
-  local system=$WINEPREFIX/drive_c/windows/system32/msi.dll
+  local system=$WINEPREFIX/drive_c/windows/$system_folder/msi.dll
   cp "$system" "$art/msi.dll.system"
   cp "$partial_msi" "$system"
   WINEDLLOVERRIDES="msi=n;$WINEDLLOVERRIDES" run_setup "$setup" "$row" Return
@@ -191,10 +196,10 @@ two_runs() {
     "$([ "$(field install-path)" != "$first_path" ] && echo different)"
   local folder same=0
   for folder in $(guid_folders); do
-    cmp -s "$(cache)/$folder/QvHalcyonSetupENx64.msi" "$embedded" && same=$((same + 1))
+    cmp -s "$(cache)/$folder/$FILE" "$embedded" && same=$((same + 1))
   done
   check "each folder holds the whole package" 2 "$same"
-  check "the product is still installed" yes "$(is_installed "$X64")"
+  check "the product is still installed" yes "$(is_installed "$PRODUCT")"
 }
 
 install_fails() {
@@ -210,6 +215,30 @@ install_fails() {
   check "the package stays in the cache" 1 "$(guid_folders | grep -cE "^$GUID\$")"
 }
 
+# The program started from a download folder that also holds DLLs of the names it loads
+# (SHFolder.dll, msi.dll), with Wine told to prefer a DLL found on the search path over its
+# own. None may be loaded; a naive load from that folder does load one, so the plant works.
+planted_dlls() {
+  local download=$art/download
+  mkdir -p "$download"
+  cp "$setup" "$download/QvHalcyonSetup.exe"
+  cp "$shfolder_probe" "$download/probe.exe"
+  cp "$planted_dll" "$download/SHFolder.dll"
+  cp "$planted_dll" "$download/msi.dll"
+  local marker=$art/planted-was-loaded
+  export QV_PLANTED_MARKER
+  QV_PLANTED_MARKER=$(windows_path "$marker")
+  (cd "$download" && WINEDLLOVERRIDES="shfolder,msi=n,b;$WINEDLLOVERRIDES" "$wine" probe.exe --plain >/dev/null 2>&1)
+  check "the plant works: a naive load from the download folder loads it" yes \
+    "$([ -e "$marker" ] && echo yes || echo no)"
+  rm -f "$marker"
+  from=$download WINEDLLOVERRIDES="shfolder,msi=n,b;$WINEDLLOVERRIDES" \
+    run_setup "$download/QvHalcyonSetup.exe" "$row" y
+  check "no planted DLL was loaded" no "$([ -e "$marker" ] && echo yes || echo no)"
+  check "the upgrade form" "$UPGRADE" "$(field install-properties)"
+  check "the genuine product is installed" yes "$(is_installed "$PRODUCT")"
+}
+
 # name | what it is
 rows="cache_blocked_by_file|the cache folder is blocked by a file
 empty_package|the embedded package resource holds no bytes
@@ -220,12 +249,14 @@ msi_dll_missing|msi.dll cannot be loaded
 msi_entry_missing|msi.dll lacks an entry the setup program calls
 not_a_database|a file that is not a database is embedded in place of the package
 two_runs|two setup runs one after the other
-install_fails|Windows Installer fails the install (a package that fails on purpose)"
+install_fails|Windows Installer fails the install (a package that fails on purpose)
+planted_dlls|DLLs of the names the program loads are planted beside it"
 
 # A volume mounted by a row is let go whatever happens.
 mounted=
 release_mount() { if [ -n "$mounted" ]; then umount "$mounted" && mounted=; fi; }
 after_stop=release_mount
+rm -rf "$work/template"
 n=0
 while IFS='|' read -r row description; do
   n=$((n + 1))
@@ -234,8 +265,8 @@ while IFS='|' read -r row description; do
   echo "$n. $description"
   art=$work/artefacts/$row
   rm -rf "$art"
-  start_prefix "$work/bed"
-  msi_install "$packages/HalcyonOlder.msi"
+  start_prefix "$work/bed" "$work/template"
+  msi_install "$packages/$(fixture HalcyonOlder).msi"
   check "precondition: the older version is installed" yes "$(is_installed "$OLDER")"
   before=$(snapshot)
   "$row"

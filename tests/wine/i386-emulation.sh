@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Turns the i386 binfmt entry (registered by scripts/install-emulation.sh) on or off, or says
-# whether it is on. While it is on, 32-bit programs run under qemu-i386-static, and wine64's
-# prefix set-up emulates its 32-bit side too: turn it on only around the emulated tests.
+# whether it is on. While it is on, 32-bit programs run under qemu-i386, and wine64's prefix
+# set-up emulates its 32-bit side too (slower): turn it on only around the emulated tests.
 #   i386-emulation.sh on | off | status
 set -u
 entry=/proc/sys/fs/binfmt_misc/qemu-i386

@@ -5,12 +5,10 @@
 # string in the trace, the properties the package recorded in the registry, and the
 # products MsiEnumProductsA reports.
 #   setup-end-to-end.sh SETUP_EXE LIST_PRODUCTS_EXE PACKAGES_DIR EMBEDDED WORK_DIR
-# The environment may choose:
-#   QV_PREFIX_KIND  win64 (default), wow64 or win32: the prefix (testbed.sh); the last two
-#                   run 32-bit code and need the i386 binfmt entry on
-#   QV_PACKAGE      x64 (default) or x86: the package the program must pick, EMBEDDED's
+# The environment may choose QV_PREFIX_KIND and QV_PACKAGE (setup-harness.sh; EMBEDDED is
+# the package the program must pick) and
 #   QV_SCENARIOS    the scenarios to run, by name, comma-separated (default: all but
-#                   error_box, which the hostile conditions cover on win64)
+#                   error_box, which the hostile conditions cover)
 set -u
 setup=$1
 list_products=$2
@@ -21,19 +19,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 art=$work/artefacts
 # shellcheck source=setup-harness.sh
 . "$here/setup-harness.sh"
-kind=${QV_PREFIX_KIND:-win64}
-bits=${QV_PACKAGE:-x64}
 scenarios=${QV_SCENARIOS:-fresh,again,upgrade_yes,upgrade_no,newer,arguments,quoted_folder}
 echo "prefix: $kind, package: $bits, scenarios: $scenarios"
 [ -f "$list_products" ] || { echo "FAIL: no $list_products (the win64 preset builds it)"; exit 1; }
-start_prefix "$work/bed" "$kind"
+start_prefix "$work/bed"
 
 readonly X64=$(product_code HalcyonDemoX64)
 readonly X86=$(product_code HalcyonDemoX86)
-readonly OLDER=$(product_code HalcyonOlder)
-readonly NEWER=$(product_code HalcyonNewer)
-readonly REGFOLDER=$(product_code HalcyonRegistryFolder)
-readonly FILE=QvHalcyonSetupEN$bits.msi
+readonly OLDER=$(product_code "$(fixture HalcyonOlder)")
+readonly NEWER=$(product_code "$(fixture HalcyonNewer)")
+readonly REGFOLDER=$(product_code "$(fixture HalcyonRegistryFolder)")
 if [ "$bits" = x86 ]; then PRODUCT=$X86; else PRODUCT=$X64; fi
 readonly PRODUCT
 
@@ -67,7 +62,7 @@ again() {
 }
 
 upgrade_yes() {
-  msi_install "$packages/HalcyonOlder.msi"
+  msi_install "$packages/$(fixture HalcyonOlder).msi"
   check "older fixture installed" yes "$(is_installed "$OLDER")"
   run_setup "$setup" upgrade-yes y
   check "exit code" 0 "$exit_code"
@@ -82,7 +77,7 @@ upgrade_yes() {
 }
 
 upgrade_no() {
-  msi_install "$packages/HalcyonOlder.msi"
+  msi_install "$packages/$(fixture HalcyonOlder).msi"
   before=$(installed)
   run_setup "$setup" upgrade-no n
   check "exit code" 0 "$exit_code"
@@ -93,7 +88,7 @@ upgrade_no() {
 }
 
 newer() {
-  msi_install "$packages/HalcyonNewer.msi"
+  msi_install "$packages/$(fixture HalcyonNewer).msi"
   run_setup "$setup" newer
   check "exit code" 0 "$exit_code"
   check "boxes shown" "" "$(field boxes)"
@@ -111,7 +106,7 @@ arguments() {
 }
 
 quoted_folder() {
-  msi_install "$packages/HalcyonRegistryFolder.msi"
+  msi_install "$packages/$(fixture HalcyonRegistryFolder).msi"
   run_setup "$setup" quoted-folder y
   located=$(received "$PRODUCT" OLDINSTALLATIONPATH)
   check "exit code" 0 "$exit_code"

@@ -1,8 +1,19 @@
 # What the Wine scripts that run the setup program share (sourced). The caller sets
 # here (this folder), work (its work folder), list_products (list_products.exe) and
-# packages (the fixture packages' folder) first.
+# packages (the fixture packages' folder) first. The environment chooses:
+#   QV_PREFIX_KIND  win64 (default), wow64 or win32: the prefix (testbed.sh); the last two
+#                   run 32-bit code and need the i386 binfmt entry on
+#   QV_PACKAGE      x64 (default) or x86: the package the program must pick
 # shellcheck shell=bash
 wine=/usr/lib/wine/wine64  # until start_prefix names the prefix's own loader
+kind=${QV_PREFIX_KIND:-win64}
+bits=${QV_PACKAGE:-x64}
+readonly kind bits
+# The file the program extracts, and where a 32-bit program's system DLLs come from in a
+# WoW64 prefix.
+readonly FILE=QvHalcyonSetupEN$bits.msi
+if [ "$kind" = wow64 ]; then system_folder=syswow64; else system_folder=system32; fi
+readonly system_folder
 # shellcheck source=boxes.sh
 . "$here/boxes.sh"
 
@@ -29,12 +40,12 @@ finish() {
   [ "$failures" -eq 0 ]
 }
 
-# start_prefix DIR [KIND]: a fresh Wine prefix of that kind (testbed.sh), wineserver and
-# display in DIR; the artefacts of its runs go to $art. $after_stop, when set, runs after the
-# prefix stops, also on exit.
+# start_prefix DIR [TEMPLATE]: a fresh Wine prefix of the kind (testbed.sh), wineserver and
+# display in DIR, a copy of TEMPLATE's when given; the artefacts of its runs go to $art.
+# $after_stop, when set, runs after the prefix stops, also on exit.
 start_prefix() {
   bed=$1
-  "$here/testbed.sh" start "$bed" "${2:-win64}" >/dev/null || { echo "FAIL: no Wine prefix in $bed"; exit 1; }
+  "$here/testbed.sh" start "$bed" "$kind" ${2:+"$2"} >/dev/null || { echo "FAIL: no Wine prefix in $bed"; exit 1; }
   trap '"$here/testbed.sh" stop "$bed"; ${after_stop:-:}' EXIT
   # shellcheck source=/dev/null
   . "$bed/env"
@@ -47,6 +58,9 @@ stop_prefix() {
   trap - EXIT
 }
 
+# fixture NAME: the name of the fixture package NAME (an x64 package) for the package's
+# bitness: a pure 32-bit Windows installs no x64 package.
+fixture() { if [ "$bits" = x86 ]; then echo "${1}X86"; else echo "$1"; fi; }
 # msiinfo ends its lines with CR LF.
 product_code() { msiinfo export "$packages/$1.msi" Property | tr -d '\r' | grep -P '^ProductCode\t' | cut -f2; }
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
@@ -61,7 +75,8 @@ received() {  # received PRODUCT NAME: the property value the package recorded
 }
 field() { python3 "$here/trace_fields.py" "$art/$run.trace" "$1"; }
 
-# run_setup EXE NAME [KEY...] -- [ARGS...]: runs the setup program EXE from $work with
+# run_setup EXE NAME [KEY...] -- [ARGS...]: runs the setup program EXE from $from (default
+# $work) with
 # Windows Installer's calls and the boxes traced, and answers one box per KEY (y, n or
 # Return; Return answers an "Error" box). While each box is open it runs $while_box_open
 # when set. Sets $run and $exit_code.
@@ -72,7 +87,7 @@ run_setup() {
   local keys=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do keys+=("$1"); shift; done
   [ $# -gt 0 ] && shift
-  (cd "$work" && WINEDEBUG=trace+msi,trace+msgbox timeout "${QV_RUN_SECONDS:-120}" "$wine" "$exe" "$@" \
+  (cd "${from:-$work}" && WINEDEBUG=trace+msi,trace+msgbox timeout "${QV_RUN_SECONDS:-120}" "$wine" "$exe" "$@" \
      >"$art/$run.out" 2>"$art/$run.trace") &
   local pid=$!
   local n=0

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # The Wine test bed of one test run: a fresh prefix, a persistent wineserver and an Xvfb
 # display (or the display named by QV_TESTBED_DISPLAY).
-#   testbed.sh start DIR [KIND]   |   testbed.sh stop DIR
+#   testbed.sh start DIR [KIND [TEMPLATE]]   |   testbed.sh stop DIR
 # KIND is win64 (default: wine64 alone), wow64 (wine64 with the emulated 32-bit side) or
 # win32 (a pure 32-bit prefix, every process emulated); the last two need the i386 binfmt
-# entry on (i386-emulation.sh), and win64 needs it off. start writes DIR/env, which
-# wine-run.sh and the test scripts source; it names the loader as QV_WINE.
+# entry on (i386-emulation.sh). With TEMPLATE, the prefix is a copy of TEMPLATE/prefix, which
+# is made there first when missing: a copy takes about 2 s, a new prefix 10 to 30 s. start
+# writes DIR/env, which wine-run.sh and the test scripts source; it names the loader as
+# QV_WINE and the kind as QV_PREFIX_KIND.
 set -eu
 action=$1
 dir=$2
 kind=${3:-win64}
+template=${4:-}
 entry=/proc/sys/fs/binfmt_misc/qemu-i386
 case "$kind" in
-  # The wait for the prefix, for one setup run and for its first box: an emulated process
-  # spends about a minute of CPU starting.
+  # The wait for the prefix, for one setup run and for its first box. Under qemu 10 an
+  # emulated program starts in a few seconds; the margins are for a loaded machine.
   win64) wine=/usr/lib/wine/wine64; arch=win64; boot_seconds=120; run_seconds=120; box_seconds=30 ;;
-  wow64) wine=/usr/lib/wine/wine64; arch=win64; boot_seconds=400; run_seconds=400; box_seconds=300 ;;
-  win32) wine=/usr/lib/wine/wine; arch=win32; boot_seconds=1800; run_seconds=1500; box_seconds=1200 ;;
+  wow64) wine=/usr/lib/wine/wine64; arch=win64; boot_seconds=300; run_seconds=240; box_seconds=120 ;;
+  win32) wine=/usr/lib/wine/wine; arch=win32; boot_seconds=300; run_seconds=240; box_seconds=120 ;;
   *) echo "testbed: unknown kind $kind" >&2; exit 2 ;;
 esac
 
@@ -24,15 +27,14 @@ start() {
   for tool in "$wine" /usr/bin/wineserver /usr/bin/Xvfb /usr/bin/xdotool; do
     [ -x "$tool" ] || { echo "testbed: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
   done
-  local emulating=no
-  [ "$(head -n 1 "$entry" 2>/dev/null)" = "enabled" ] && emulating=yes
-  if [ "$kind" = win64 ] && [ "$emulating" = yes ]; then
-    echo "testbed: the i386 binfmt entry is on, so wineboot would emulate a 32-bit side and time out; turn it off with tests/wine/i386-emulation.sh off" >&2
-    exit 1
-  fi
-  if [ "$kind" != win64 ] && [ "$emulating" = no ]; then
+  if [ "$kind" != win64 ] && [ "$(head -n 1 "$entry" 2>/dev/null)" != "enabled" ]; then
     echo "testbed: a $kind prefix runs 32-bit code, but the i386 binfmt entry is off (tests/wine/i386-emulation.sh on)" >&2
     exit 1
+  fi
+  if [ -n "$template" ] && [ ! -f "$template/prefix/system.reg" ]; then
+    # Stopping the template's server writes its registry files.
+    "$0" start "$template" "$kind" || exit 1
+    "$0" stop "$template"
   fi
   stop || true
   rm -rf "$dir"
@@ -55,6 +57,7 @@ export WINEPREFIX='$dir/prefix'
 export WINEDEBUG=-all
 export WINEARCH=$arch
 export QV_WINE=$wine
+export QV_PREFIX_KIND=$kind
 export QV_RUN_SECONDS=$run_seconds
 export QV_BOX_SECONDS=$box_seconds
 export DISPLAY=':$display'
@@ -68,21 +71,11 @@ export WINEDLLOVERRIDES="\${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
 ENV
   # shellcheck source=/dev/null
   . "$dir/env"
-  mkdir -p "$WINEPREFIX"
-  # Persistent from the start, so that every later program starts in about a second.
-  wineserver -p >/dev/null 2>&1 </dev/null
-  local status=0
-  timeout "$boot_seconds" "$wine" wineboot -i >"$dir/wineboot.log" 2>&1 </dev/null || status=$?
-  if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$kind" != win64 ]; then
-    # Under emulation the first program in a new prefix may give up (kernel32 not there yet)
-    # while the prefix is still being made, and one of its processes may crash: Wine's fault
-    # handling is unreliable there. Once more, on the prefix that was made.
-    echo "testbed: wineboot ended with $status under emulation; once more" >&2
-    status=0
-    timeout "$boot_seconds" "$wine" wineboot -i >>"$dir/wineboot.log" 2>&1 </dev/null || status=$?
-  fi
-  if [ "$status" -ne 0 ]; then
-    echo "testbed: wineboot failed ($status)" >&2; cat "$dir/wineboot.log" >&2; exit 1
+  if [ -n "$template" ]; then
+    cp -a "$template/prefix" "$WINEPREFIX"
+    wineserver -p >/dev/null 2>&1 </dev/null
+  else
+    boot
   fi
   # The registry files appear only when the persistent server saves them; the folders are
   # there at once.
@@ -91,6 +84,25 @@ ENV
     echo "testbed: the WoW64 prefix has no 32-bit side (is wine32 installed?)" >&2; exit 1
   fi
   echo "testbed: $kind prefix $WINEPREFIX, display $DISPLAY"
+}
+
+# Makes the prefix with wineboot under a persistent wineserver, so that every later program
+# starts in about a second.
+boot() {
+  mkdir -p "$WINEPREFIX"
+  wineserver -p >/dev/null 2>&1 </dev/null
+  local status=0
+  timeout "$boot_seconds" "$wine" wineboot -i >"$dir/wineboot.log" 2>&1 </dev/null || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$kind" != win64 ]; then
+    # Under emulation the first program in a new prefix may give up (kernel32 not there yet)
+    # while the prefix is still being made. Once more, on the prefix that was made.
+    echo "testbed: wineboot ended with $status under emulation; once more" >&2
+    status=0
+    timeout "$boot_seconds" "$wine" wineboot -i >>"$dir/wineboot.log" 2>&1 </dev/null || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "testbed: wineboot failed ($status)" >&2; cat "$dir/wineboot.log" >&2; exit 1
+  fi
 }
 
 stop() {
@@ -108,5 +120,5 @@ stop() {
 case "$action" in
   start) start ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start DIR [KIND [TEMPLATE]] | stop DIR" >&2; exit 2 ;;
 esac

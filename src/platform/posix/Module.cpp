@@ -12,9 +12,10 @@ char g_processModule;
 char g_shellFolderModule;
 }  // namespace
 
-ModuleHandle LoadSystemLibrary(const char* name) {
+ModuleHandle LoadSystemLibrary(const char* name, std::uint32_t* error) {
   if (std::strcmp(name, "SHFolder.dll") == 0 && host::CommonAppDataFolder())
     return &g_shellFolderModule;
+  if (error) *error = 126;  // ERROR_MOD_NOT_FOUND
   return nullptr;
 }
 

@@ -12,14 +12,13 @@ namespace {
 constexpr int kFlagCreate = 0x8000;  // CSIDL_FLAG_CREATE
 }  // namespace
 
-bool CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t, char* buffer,
-                       std::int32_t* result) {
+std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t, char* buffer) {
   const std::string* folder = host::CommonAppDataFolder();
-  if (library == nullptr || folder == nullptr) return false;
+  if (library == nullptr || folder == nullptr) {
+    return static_cast<std::int32_t>(0x8007007F);  // HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)
+  }
   if (folder->size() >= kFolderPathBufferSize) {
-    *result =
-        static_cast<std::int32_t>(0x8007007A);  // HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)
-    return true;
+    return static_cast<std::int32_t>(0x8007007A);  // HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)
   }
   if (folderId & kFlagCreate) {
     // As the shell does for CSIDL_FLAG_CREATE; a failure shows when the folder is used.
@@ -27,8 +26,7 @@ bool CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t, char* 
     std::filesystem::create_directories(host::ToHostPath(*folder), ignored);
   }
   std::memcpy(buffer, folder->c_str(), folder->size() + 1);
-  *result = 0;
-  return true;
+  return 0;
 }
 
 }  // namespace platform

@@ -7,17 +7,21 @@
 
 namespace platform {
 
-ModuleHandle LoadSystemLibrary(const char* name) {
+ModuleHandle LoadSystemLibrary(const char* name, std::uint32_t* error) {
   HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  const DWORD error = module ? ERROR_SUCCESS : GetLastError();
-  if (module == nullptr && error == ERROR_INVALID_PARAMETER) {
+  DWORD failure = module ? ERROR_SUCCESS : GetLastError();
+  if (module == nullptr && failure == ERROR_INVALID_PARAMETER) {
     // Vista and 7 without KB2533623 do not know the flag: name the system folder instead.
     char folder[MAX_PATH];
     const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    const std::string path = std::string(folder, length) + "\\" + name;
-    module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    failure = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    if (length != 0 && length < MAX_PATH) {
+      const std::string path = std::string(folder, length) + "\\" + name;
+      module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      failure = module ? ERROR_SUCCESS : GetLastError();
+    }
   }
+  if (module == nullptr && error) *error = failure;
   return module;
 }
 

@@ -6,18 +6,16 @@ namespace platform::win32 {
 
 template <typename Function>
 void MsiLibrary::Bind(const char* name, Function& target) {
-  target = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_module.Get(), name)));
+  target =
+      reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_module.Get(), name)));
   if (target == nullptr && missingEntry == nullptr) {
     error = GetLastError();
     missingEntry = name;
   }
 }
 
-MsiLibrary::MsiLibrary() : m_module(static_cast<HMODULE>(LoadSystemLibrary("msi.dll"))) {
-  if (!m_module.IsValid()) {
-    error = GetLastError();
-    return;
-  }
+MsiLibrary::MsiLibrary() : m_module(static_cast<HMODULE>(LoadSystemLibrary("msi.dll", &error))) {
+  if (!m_module.IsValid()) return;
   Bind("MsiEnumProductsA", enumProducts);
   Bind("MsiEnumRelatedProductsA", enumRelatedProducts);
   Bind("MsiGetProductInfoA", getProductInfo);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/Owners.h"
 
 namespace platform::win32 {
@@ -21,7 +23,7 @@ class MsiLibrary {
 
   // 0 when msi.dll loaded with every entry above; otherwise the code of the failed load, or
   // of the first failed lookup with that entry's name.
-  DWORD error = ERROR_SUCCESS;
+  std::uint32_t error = ERROR_SUCCESS;
   const char* missingEntry = nullptr;
 
  private:

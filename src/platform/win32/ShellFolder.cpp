@@ -8,17 +8,19 @@
 
 namespace platform {
 
-bool CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t flags, char* buffer,
-                       std::int32_t* result) {
+std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t flags,
+                               char* buffer) {
   using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
   // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
   static_assert(std::is_same_v<GetFolderPathFn, decltype(&::SHGetFolderPathA)>,
                 "SHGetFolderPathA is declared otherwise");
   auto getFolderPath = reinterpret_cast<GetFolderPathFn>(
       reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), "SHGetFolderPathA")));
-  if (getFolderPath == nullptr) return false;
-  *result = getFolderPath(nullptr, folderId, nullptr, flags, buffer);
-  return true;
+  if (getFolderPath == nullptr) {
+    const DWORD error = GetLastError();
+    return HRESULT_FROM_WIN32(error);
+  }
+  return getFolderPath(nullptr, folderId, nullptr, flags, buffer);
 }
 
 }  // namespace platform
