@@ -74,6 +74,8 @@ CRefCountPtr<CMsiPackageDesc> CProductInstaller::Proceed() {
   }
   m_properties += m_extraArguments;
 
+  // The question may have been open for a long time: the path must still name the package.
+  package->CheckHeld();
   // Blocks while Windows Installer shows its own interface and does the work.
   if (service.InstallProduct(packagePath.c_str(), m_properties.c_str()) != msi::kSuccess) {
     return CRefCountPtr<CMsiPackageDesc>();

@@ -53,6 +53,22 @@ void CompareWithResource(const QvFileHandle& file, const char* path,
          FormatString("File '%s' does not hold the package that was written to it.", path));
   }
 }
+// Opens folder so that it cannot be deleted or renamed while the handle lives; a folder that
+// is a link is refused.
+QvFileHandle HoldFolder(const std::string& folder) {
+  platform::ErrorCode error = 0;
+  QvFileHandle held(platform::OpenFolderDenyingDelete(folder, &error));
+  if (!held.IsValid()) {
+    Fail(kConstructor, __LINE__, error,
+         FormatString("Failed to open folder '%s'.", folder.c_str()));
+  }
+  if (platform::IsLink(held.Handle(), folder)) {
+    Fail(kConstructor, __LINE__, 0,
+         FormatString("Folder '%s' is a link to another place; no package is written through it.",
+                      folder.c_str()));
+  }
+  return held;
+}
 }  // namespace
 
 CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& fileName,
@@ -68,6 +84,10 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
     Fail(kConstructor, __LINE__, failure.error,
          FormatString("Failed to create folder '%s'.", failure.folder.c_str()));
   }
+  // Held for the run, so that "MSI Cache" cannot be renamed or replaced by a link while the
+  // package below it is in use; a link already there is refused: whoever made it chooses
+  // where the package would go.
+  m_cache = HoldFolder(m_path);
   m_path.AppendComponent(CreateGuidString().c_str());
   const QvFsPath folder = m_path;
   m_path.AppendComponent(fileName.c_str());
@@ -87,11 +107,7 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
          FormatString("Failed to create folder '%s'.", folder.c_str()));
   }
   try {
-    m_folder = QvFileHandle(platform::OpenFolderDenyingDelete(folder, &error));
-    if (!m_folder.IsValid()) {
-      Fail(kConstructor, __LINE__, error,
-           FormatString("Failed to open folder '%s'.", folder.c_str()));
-    }
+    m_folder = HoldFolder(folder);
     m_package = WriteResourceToFile(m_path.c_str(), resource);
   } catch (...) {
     // The folder is this run's own and empty again: nothing of the failed run stays.
@@ -99,6 +115,12 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
     platform::RemoveEmptyDirectory(folder);
     throw;
   }
+}
+
+void CMsiPackageDesc::CheckHeld() const {
+  if (!m_package.IsValid() || platform::NamesHeldFile(m_path, m_package.Handle())) return;
+  Fail("CMsiPackageDesc::CheckHeld", __LINE__, 0,
+       FormatString("File '%s' is no longer the package that was written to it.", m_path.c_str()));
 }
 
 CMsiPackageDesc::CMsiPackageDesc(QvFsPath existingPath, bool keepFile)

@@ -31,6 +31,10 @@ class CMsiPackageDesc : public CRefCountedT<FreeThreadedModel> {
   ~CMsiPackageDesc() override;
 
   QvFsPath GetPath() const { return m_path; }
+  // Raises an error of the Error::QvException family when the path no longer names the file
+  // that was written and is held (another file put in its place, by any road): called right
+  // before each use of the path.
+  void CheckHeld() const;
 
   // Read from the package database at the path; a failed read raises the read error.
   std::string GetProductCode() const;
@@ -40,7 +44,9 @@ class CMsiPackageDesc : public CRefCountedT<FreeThreadedModel> {
  private:
   bool m_keepFile;
   QvFsPath m_path;
-  // Held so that the folder cannot be renamed away under the file.
+  // The cache folder and the GUID folder, held so that neither can be renamed away or
+  // replaced by a link under the file.
+  QvFileHandle m_cache;
   QvFileHandle m_folder;
   // Held read-only, sharing only reading.
   QvFileHandle m_package;

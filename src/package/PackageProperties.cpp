@@ -10,10 +10,17 @@ std::string ReadProperty(const QvFsPath& path, const char* name) {
 }
 }  // namespace
 
-std::string CMsiPackageDesc::GetProductCode() const { return ReadProperty(m_path, "ProductCode"); }
+std::string CMsiPackageDesc::GetProductCode() const {
+  CheckHeld();
+  return ReadProperty(m_path, "ProductCode");
+}
 
-std::string CMsiPackageDesc::GetUpgradeCode() const { return ReadProperty(m_path, "UpgradeCode"); }
+std::string CMsiPackageDesc::GetUpgradeCode() const {
+  CheckHeld();
+  return ReadProperty(m_path, "UpgradeCode");
+}
 
 CVersionNumber CMsiPackageDesc::GetProductVersion() const {
+  CheckHeld();
   return CVersionNumber(ReadProperty(m_path, "ProductVersion"), VersionSeparators);
 }

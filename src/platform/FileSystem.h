@@ -32,8 +32,16 @@ void RemoveEmptyDirectory(const std::string& path);
 void RemoveFile(const std::string& path);
 
 // Opens a folder so that, while the handle lives, nobody can delete or rename it (delete
-// sharing denied; reading and writing inside stay possible). Sets *error on failure.
+// sharing denied; reading and writing inside stay possible). A link at path (a junction or a
+// symbolic link) is opened itself where the system allows it, not followed. Sets *error on
+// failure.
 FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error);
+// Whether the held folder, or the entry at its path, is a link (a reparse point): its
+// contents live elsewhere, wherever whoever made the link chooses.
+bool IsLink(FileHandle folder, const std::string& path);
+// Whether path names the very file that held refers to (the same volume and file number):
+// false when the name now leads to another file, or to none.
+bool NamesHeldFile(const std::string& path, FileHandle held);
 // Write access only, others may read, created new: an existing file is kErrorFileExists.
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error);
 // Read access only; others may read too, but nobody may write, delete or rename the file

@@ -14,6 +14,12 @@
 #include "platform/MessageBox.h"
 #include "platform/OsVersion.h"
 
+#if !defined(_WIN32)
+#include <filesystem>
+
+#include "platform/posix/HostDrive.h"
+#endif
+
 namespace {
 
 const char* const kFresh = "ACTION=INSTALL QVSTSDATA=\"\"";
@@ -312,6 +318,25 @@ TEST_F(Proceed, VariantsAskBeforeAnUpgradeAndAcceptOnlyYes) {
   EXPECT_EQ("Quenvar Halcyon", boxes[2].caption);
   EXPECT_EQ(0x24u, boxes[2].type);
 }
+
+#if !defined(_WIN32)
+// While the question is open another file is put under the package's name (Windows refuses
+// to move the held package; the host does not): the install is never called with it.
+TEST_F(Proceed, AnotherFileUnderThePackagesNameIsNeverInstalled) {
+  InstallOlder("1.0.4", "C:\\Program Files\\Quenvar Halcyon 1.0\\");
+  CProductInstallerX64 installer;
+  const std::string host = platform::host::ToHostPath(installer.GetDefaultPackage()->GetPath());
+  const platform::ScopedMessageBoxOverride swapping([&](const platform::MessageBoxCall& call) {
+    boxes.push_back(call);
+    std::filesystem::rename(host, host + ".moved");
+    std::filesystem::copy_file(platform::host::ToHostPath(fixtures::kNewer), host);
+    return platform::kIdYes;
+  });
+  EXPECT_THROW(installer.Proceed(), Error::QvException);
+  EXPECT_EQ(1u, boxes.size());
+  EXPECT_TRUE(service.CallsNamed("MsiInstallProductA").empty());
+}
+#endif
 
 TEST(CreateProductInstaller, ChoosesTheVariantByBitness) {
   struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "Fixtures.h"
@@ -210,6 +211,13 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
   const std::string blocked = NewScratchPath("blocked");
   ASSERT_TRUE(QvFsPath(blocked.c_str()).CreateDirectoryTree());
   WriteTextFile(blocked + "\\MSI Cache", "a file where the folder should be");
+  // Another user's link in place of the cache folder, to a folder of theirs.
+  const std::string linked = NewScratchPath("linked");
+  const std::string theirs = NewScratchPath("theirs");
+  ASSERT_TRUE(QvFsPath(linked.c_str()).CreateDirectoryTree());
+  ASSERT_TRUE(QvFsPath(theirs.c_str()).CreateDirectoryTree());
+  std::filesystem::create_directory_symlink(platform::host::ToHostPath(theirs),
+                                            platform::host::ToHostPath(linked + "\\MSI Cache"));
   // The stand-in shell fails a folder path that does not fit its buffer, as the shell does.
   const std::string tooLong = "C:\\" + std::string(platform::kFolderPathBufferSize, 'x');
   const Case kCases[] = {
@@ -219,6 +227,10 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
        "(0x7a) Failed to find the common application data folder."},
       {"a file where the cache folder should be", blocked.c_str(),
        "(0xb7) Failed to create folder '" + blocked + "\\MSI Cache'."},
+      {"the cache folder is a link", linked.c_str(),
+       "Folder '" + linked +
+           "\\MSI Cache' is a link to another place; no package is written "
+           "through it."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +242,29 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
   for (const std::string& name : ListFolder(".")) {
     EXPECT_NE('{', name[0]) << name << ": a GUID folder in the current folder";
   }
+  EXPECT_TRUE(ListFolder(theirs).empty()) << "written through the link";
+}
+
+// Another file put under the package's name (the held one moved away; Windows refuses the
+// move, the host allows it) is found before the path is used.
+TEST(CMsiPackageDesc, ThePathMustStillNameTheHeldFile) {
+  CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
+  const std::string path = package->GetPath();
+  const std::string host = platform::host::ToHostPath(path);
+  EXPECT_NO_THROW(package->CheckHeld());
+  std::filesystem::rename(host, host + ".moved");
+  std::filesystem::copy_file(platform::host::ToHostPath(fixtures::kNewer), host);
+  try {
+    package->GetProductCode();
+    ADD_FAILURE() << "the other file was read";
+  } catch (const Error::QvException& error) {
+    EXPECT_EQ("File '" + path + "' is no longer the package that was written to it.",
+              error.GetMessage());
+  }
+  EXPECT_THROW(package->CheckHeld(), Error::QvException);
+  std::filesystem::remove(host);
+  std::filesystem::rename(host + ".moved", host);
+  EXPECT_NO_THROW(package->CheckHeld());
 }
 #endif
 

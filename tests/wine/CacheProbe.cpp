@@ -2,8 +2,9 @@
 //   cache_probe dacl FOLDER
 //     prints the folder's DACL in SDDL form (protection flag and entries).
 //   cache_probe attack FILE SWAP
-//     tries to overwrite, replace, delete and rename FILE and to rename its folder, using the
-//     package SWAP; prints one line per attempt and exits with the number that succeeded.
+//     tries to overwrite, replace, delete and rename FILE and to rename its folder and the
+//     cache folder above it, using the package SWAP; prints one line per attempt and exits
+//     with the number that succeeded.
 // <sddl.h> needs <windows.h> first.
 // clang-format off
 #include <windows.h>
@@ -64,6 +65,8 @@ int Attack(const std::string& file, const std::string& swap) {
   Report("rename it", MoveFileExA(file.c_str(), (file + ".old").c_str(), 0) != 0);
   Report("rename its folder", MoveFileExA(folder.c_str(), (folder + ".old").c_str(), 0) != 0);
   DeleteFileA(staged.c_str());
+  // Renamed away, the cache folder could be replaced by a link to a folder of the attacker's.
+  Report("rename the cache folder", MoveFileExA(cache.c_str(), (cache + ".old").c_str(), 0) != 0);
   return g_succeeded;
 }
 

@@ -133,7 +133,7 @@ attack_while_asking() {
     "$(matches '^D:[^W]*\(A;OICI;FA;;;SY\)[^W]*\(A;OICI;FA;;;S-1-5-21-[0-9-]+\)[^W]*$' "$(cat "$art/dacl.txt")")"
   check "its parent grants Everyone read, as Wine makes new folders" 1 \
     "$(matches ';;;WD\)' "$(cat "$art/cache-dacl.txt")")"
-  check "six attacks tried, each refused" "6 0" \
+  check "seven attacks tried, each refused" "7 0" \
     "$(grep -c ': refused' "$art/attack.txt") $(grep -c ': DONE' "$art/attack.txt")"
   check "the upgrade form" "$UPGRADE" "$(field install-properties)"
   check "the genuine product is installed" "yes 1.2.0.0" "$(is_installed "$PRODUCT") $(version_of "$PRODUCT")"
@@ -142,16 +142,39 @@ attack_while_asking() {
     "$(cmp -s "$(cache)/$(guid_folders)/$FILE" "$embedded" && echo same)"
 }
 
-# "MSI Cache" on a 4 MiB volume: the 8.7 MB package cannot fit. Mounting needs root, which
-# CI has; the row fails, saying so, where the mount is refused.
+# Another user made "MSI Cache" a link to a folder of their own before the run (a junction on
+# Windows, a symbolic link under Wine), and holds there a GUID folder with another package of
+# the family under the package's name, ready to point the link at it while the question is
+# open. The program must not write or install through the link.
+cache_planted_as_link() {
+  local own=$WINEPREFIX/drive_c/users/Public/attacker
+  mkdir -p "$own" "$(dirname "$(cache)")"
+  rm -rf "$(cache)"
+  ln -s "$own" "$(cache)"
+  run_setup "$setup" "$row" Return
+  check "the Error box names the cache folder and why" \
+    "Folder 'C:\\ProgramData\\MSI Cache' is a link to another place; no package is written through it." \
+    "$(field boxes)"
+  check "no install call" 0 "$(field install-count)"
+  check "nothing written into the attacker's folder" "" "$(find "$own" -mindepth 1)"
+  check "the attacker's product is not installed" no "$(is_installed "$NEWER")"
+  check "the link is left as it was" "$own" "$(readlink "$(cache)")"
+  rm -f "$(cache)"
+}
+
+# The application-data folder on a 4 MiB volume: the 8.7 MB package cannot fit. (Not "MSI
+# Cache" itself: a mount point there is a reparse point, which the program refuses like a
+# link.) Mounting needs root, which CI has; the row fails, saying so, where it is refused.
 full_disk() {
-  mkdir -p "$(cache)"
-  if ! mount -t tmpfs -o size=4m qv-full-disk "$(cache)" 2>"$art/mount.txt"; then
-    check "a 4 MiB tmpfs mounted on the cache folder (needs root)" mounted \
+  local volume
+  volume=$(dirname "$(cache)")
+  mkdir -p "$volume"
+  if ! mount -t tmpfs -o size=4m qv-full-disk "$volume" 2>"$art/mount.txt"; then
+    check "a 4 MiB tmpfs mounted on the application-data folder (needs root)" mounted \
       "refused: $(cat "$art/mount.txt")"
     return
   fi
-  mounted=$(cache)
+  mounted=$volume
   run_setup "$setup" "$row" Return
   check "the Error box names the file and the full disk" 1 \
     "$(matches "\(0x70\)\\\\n\\\\nFailed to write file 'C:\\\\ProgramData\\\\MSI Cache\\\\$GUID\\\\$FILE': [0-9]+ of $(stat -c %s "$embedded") bytes written.\$" "$(field boxes)")"
@@ -244,6 +267,7 @@ rows="cache_blocked_by_file|the cache folder is blocked by a file
 empty_package|the embedded package resource holds no bytes
 registration_without_version_and_folder|the older version's registration lacks VersionString and InstallLocation
 attack_while_asking|another process attacks the package while the question is open
+cache_planted_as_link|the cache folder is a link to a folder of another user
 full_disk|the package cache folder is on a full volume
 msi_dll_missing|msi.dll cannot be loaded
 msi_entry_missing|msi.dll lacks an entry the setup program calls

@@ -92,6 +92,20 @@ FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
   return OpenOrFail(path, O_RDONLY | O_DIRECTORY, 0, error);
 }
 
+bool IsLink(FileHandle folder, const std::string& path) {
+  struct stat held {
+  }, named{};
+  if (fstat(ToDescriptor(folder), &held) != 0 || !S_ISDIR(held.st_mode)) return true;
+  return lstat(host::ToHostPath(path).c_str(), &named) != 0 || S_ISLNK(named.st_mode);
+}
+
+bool NamesHeldFile(const std::string& path, FileHandle held) {
+  struct stat a {
+  }, b{};
+  return stat(host::ToHostPath(path).c_str(), &a) == 0 && fstat(ToDescriptor(held), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {
   return OpenOrFail(path, O_WRONLY | O_CREAT | O_EXCL, 0644, error);
 }

@@ -71,12 +71,40 @@ void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
 FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
   // A folder opens only with backup semantics. No FILE_SHARE_DELETE: a rename or a delete
-  // needs DELETE access, which this handle's sharing refuses.
-  HANDLE folder = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // needs DELETE access, which this handle's sharing refuses. A junction is opened itself,
+  // so that IsLink sees it.
+  HANDLE folder =
+      CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (folder == INVALID_HANDLE_VALUE) *error = GetLastError();
   return folder;
+}
+
+bool IsLink(FileHandle folder, const std::string& path) {
+  // Windows reports a junction on the handle that opened it; Wine follows a symbolic link
+  // when opening but reports it on the path. Either answer is taken.
+  BY_HANDLE_FILE_INFORMATION held{};
+  if (!GetFileInformationByHandle(folder, &held)) return true;
+  const DWORD named = GetFileAttributesA(path.c_str());
+  return (held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+         !(held.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || named == INVALID_FILE_ATTRIBUTES ||
+         (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool NamesHeldFile(const std::string& path, FileHandle held) {
+  // Attributes only: such an open conflicts with no sharing mode, so it works while the file
+  // is held.
+  const win32::UniqueFileHandle named(CreateFileA(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  if (!named.IsValid() || !GetFileInformationByHandle(named.Get(), &a) ||
+      !GetFileInformationByHandle(held, &b)) {
+    return false;
+  }
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {

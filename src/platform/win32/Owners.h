@@ -45,6 +45,11 @@ struct FindHandleTraits {
   static Type Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(Type h) { FindClose(h); }
 };
+struct FileHandleTraits {  // CreateFile's handles, whose failure value is INVALID_HANDLE_VALUE
+  using Type = HANDLE;
+  static Type Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { CloseHandle(h); }
+};
 struct KernelHandleTraits {  // handles whose failure value is null, such as a token
   using Type = HANDLE;
   static Type Invalid() { return nullptr; }
@@ -67,6 +72,7 @@ struct BstrTraits {
 };
 
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
