@@ -20,8 +20,8 @@ bool FindFirstEntry(const std::string& pattern);
 // Creates one folder, no security attributes.
 ErrorCode MakeDirectory(const std::string& path);
 // Creates one new folder (an existing one is kErrorAlreadyExists) with a protected DACL:
-// full control for SYSTEM, Administrators and the user running the program, inherited by
-// what is created inside, and nothing inherited from the parent.
+// full control for SYSTEM, Administrators and the user running the program, read and execute
+// for every user, inherited by what is created inside, and nothing inherited from the parent.
 ErrorCode MakePrivateDirectory(const std::string& path);
 // The security descriptor MakePrivateDirectory gives, in SDDL, for the user whose SID is
 // userSid (S-1-5-21-...).

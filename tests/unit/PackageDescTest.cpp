@@ -130,9 +130,10 @@ TEST(CMsiPackageDesc, MissingResourceIsAnErrorAndLeavesNothing) {
   EXPECT_EQ(before, ListFolder(GetPackageCacheFolder()));
 }
 
-TEST(PrivateFolderSddl, ProtectsTheFolderForSystemAdministratorsAndTheUser) {
-  EXPECT_EQ("D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-1-2-3-1001)",
-            platform::PrivateFolderSddl("S-1-5-21-1-2-3-1001"));
+TEST(PrivateFolderSddl, WritableBySystemAdministratorsAndTheUserReadableByEveryUser) {
+  EXPECT_EQ(
+      "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-1-2-3-1001)(A;OICI;FRFX;;;BU)",
+      platform::PrivateFolderSddl("S-1-5-21-1-2-3-1001"));
 }
 
 #if !defined(_WIN32)

@@ -127,8 +127,10 @@ attack_while_asking() {
   while_box_open=
   check "the question" "$QUESTION" "$(field boxes)"
   # Wine keeps a DACL only as Unix permissions: it reports SYSTEM and the owner, and drops
-  # the protection flag and Administrators. What it can show: Everyone, who may read "MSI
-  # Cache", has no entry on the GUID folder.
+  # the protection flag, Administrators and the read entry for Users (seen:
+  # D:(A;OICI;FA;;;SY)(A;OICI;FA;;;S-1-5-21-0-0-0-1000)); the SDDL the program passes is a unit
+  # test's. What Wine can show: Everyone, who may read "MSI Cache", has no entry on the GUID
+  # folder, so no other user gains write access.
   check "the GUID folder: full control for SYSTEM and the user, nothing for Everyone" 1 \
     "$(matches '^D:[^W]*\(A;OICI;FA;;;SY\)[^W]*\(A;OICI;FA;;;S-1-5-21-[0-9-]+\)[^W]*$' "$(cat "$art/dacl.txt")")"
   check "its parent grants Everyone read, as Wine makes new folders" 1 \
