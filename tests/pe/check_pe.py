@@ -87,6 +87,7 @@ def main(exe, package_x64, package_x86):
     flags = optional.DllCharacteristics
     check(flags & 0x40, "not DYNAMIC_BASE: the image cannot be placed at a random address")
     check(flags & 0x100, "not NX_COMPAT: data pages would be executable")
+    check(flags & 0x8000, "not TERMINAL_SERVER_AWARE")
     if machine == "x86-64":
         check(flags & 0x20, "not HIGH_ENTROPY_VA on x64")
     relocations = optional.DATA_DIRECTORY[5]
@@ -143,7 +144,8 @@ def main(exe, package_x64, package_x86):
         for failure in failures:
             print("FAIL:", failure)
         return 1
-    print(f"{exe}: {machine} GUI, dynamic base, NX compatible, relocated, no delay imports; "
+    print(f"{exe}: {machine} GUI, dynamic base, NX compatible, terminal-server aware, relocated, "
+          f"no delay imports; "
           f"imports {', '.join(imports)}; MSI 129 and 130 equal to the embedded packages; "
           f"version {text} as the packages; icons of {', '.join(map(str, ICON_SIZES))} pixels "
           f"(256 as PNG); manifest as required")
