@@ -17,7 +17,19 @@ void FreeLibraryModule(ModuleHandle module);
 ModuleHandle CurrentProcessModule();
 
 // Takes the application folder and the current directory out of the DLL search path for
-// every later load, where the system supports it. Called first thing at start-up.
+// every later load. Called first thing at start-up. Where the system cannot restrict the
+// search (SetDefaultDllDirectories is missing: Vista, and 7 without KB2533623), it falls back
+// to PreloadLibrariesLoadedLater.
 void RestrictLibrarySearchToSystem();
+
+// The fallback, callable on its own so that a test can force it: takes the current directory
+// out of the search and loads every DLL of LibrariesLoadedLater() from the system folder, so
+// that the loads by name that the system makes later in the run find them already loaded
+// instead of searching the application folder first.
+void PreloadLibrariesLoadedLater();
+// The DLLs that a run, or the system on its behalf, loads by name after start-up and that
+// are not known DLLs everywhere (never searched for): the one list, with why each is on it
+// beside it.
+const char* const* LibrariesLoadedLater();
 
 }  // namespace platform

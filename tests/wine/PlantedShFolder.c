@@ -1,6 +1,8 @@
-/* A hostile SHFolder.dll, as an attacker would plant it beside a downloaded setup program:
-   it leaves a marker file when it is loaded. Placed in the system folder instead, it records
-   the arguments of each SHGetFolderPathA call in that file, so a test can check them. */
+/* A hostile DLL, as an attacker would plant it beside a downloaded setup program under the
+   name of a DLL the program or the system loads (SHFolder.dll, version.dll, ...): when it is
+   loaded it adds a line "loaded <its file>" to a marker file. Placed in the system folder as
+   SHFolder.dll instead, it records the arguments of each SHGetFolderPathA call in that file,
+   so a test can check them. */
 #include <stdio.h>
 #include <windows.h>
 
@@ -13,11 +15,18 @@ static HANDLE OpenMarker(DWORD how) {
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  (void)instance;
   (void)reserved;
   if (reason == DLL_PROCESS_ATTACH) {
-    HANDLE file = OpenMarker(CREATE_ALWAYS);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    char line[MAX_PATH + 16] = "loaded ";
+    DWORD written = 0;
+    HANDLE file = OpenMarker(OPEN_ALWAYS);
+    GetModuleFileNameA(instance, line + 7, MAX_PATH);
+    lstrcatA(line, "\n");
+    if (file != INVALID_HANDLE_VALUE) {
+      SetFilePointer(file, 0, NULL, FILE_END);
+      WriteFile(file, line, (DWORD)lstrlenA(line), &written, NULL);
+      CloseHandle(file);
+    }
   }
   return TRUE;
 }
@@ -26,8 +35,9 @@ HRESULT WINAPI SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flag
   char line[160];
   DWORD written = 0;
   HANDLE file = OpenMarker(OPEN_ALWAYS);
-  int length = snprintf(line, sizeof(line), "SHGetFolderPathA owner=%p folder=%#x token=%p flags=%lu\n",
-                        (void*)owner, (unsigned)folder, (void*)token, (unsigned long)flags);
+  int length =
+      snprintf(line, sizeof(line), "SHGetFolderPathA owner=%p folder=%#x token=%p flags=%lu\n",
+               (void*)owner, (unsigned)folder, (void*)token, (unsigned long)flags);
   if (file != INVALID_HANDLE_VALUE) {
     SetFilePointer(file, 0, NULL, FILE_END);
     WriteFile(file, line, (DWORD)length, &written, NULL);

@@ -30,8 +30,10 @@ if ! grep -qx 'folder: C:\\ProgramData' <<<"$output"; then
 fi
 
 output=$("$here/wine-run.sh" "$work/probe.exe" --plain 2>&1 | tr -d '\r')
+rm -f "$marker.naive"
+[ -e "$marker" ] && mv "$marker" "$marker.naive"
 echo "$output"
-if [ ! -e "$marker" ]; then
+if [ ! -e "$marker.naive" ]; then
   echo "FAIL: the naive load did not load the plant either, so this test proves nothing"; status=1
 fi
 # shellcheck source=/dev/null
@@ -42,7 +44,7 @@ cp "$planted" "$system"
 output=$("$here/wine-run.sh" "$work/probe.exe" 2>&1 | tr -d '\r')
 cp "$work/shfolder.dll.system" "$system"
 echo "$output"
-record=$(cat "$marker" 2>/dev/null)
+record=$(grep '^SHGetFolderPathA' "$marker" 2>/dev/null)
 echo "$record"
 if ! grep -qx 'folder: C:\\planted' <<<"$output"; then
   echo "FAIL: the lookup did not use the SHFolder.dll of the system folder"; status=1

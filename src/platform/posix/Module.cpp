@@ -25,4 +25,11 @@ ModuleHandle CurrentProcessModule() { return &g_processModule; }
 
 void RestrictLibrarySearchToSystem() {}
 
+void PreloadLibrariesLoadedLater() {}
+
+const char* const* LibrariesLoadedLater() {
+  static const char* const kNone[] = {nullptr};
+  return kNone;
+}
+
 }  // namespace platform

@@ -31,6 +31,35 @@ void FreeLibraryModule(ModuleHandle module) {
 
 ModuleHandle CurrentProcessModule() { return GetModuleHandleA(nullptr); }
 
+const char* const* LibrariesLoadedLater() {
+  // From two sources. The list that NSIS preloads for the same reason, with the Windows
+  // version where each was seen pulled in by name; and what Wine loads over a full run, with
+  // the upgrade question and with the "Error" box (WINEDEBUG=+loaddll), less Windows' known
+  // DLLs and Wine's own. In this order: a DLL that loads others by name while it starts comes
+  // after them (under Wine, msi.dll pulls in uxtheme.dll that way), or that load would search
+  // the application folder before the list reached it.
+  static const char* const kNames[] = {
+      // NSIS's: OleInitialize pulls in uxtheme (Vista) and, through UuidCreate, cryptbase (7);
+      // uxtheme pulls in dwmapi (7); the shell's folder lookups userenv, setupapi, apphelp,
+      // propsys (Vista, XP); oleacc, clbcatq and ntmarta through COM, the shell and ACLs.
+      "uxtheme.dll", "dwmapi.dll", "cryptbase.dll", "userenv.dll", "setupapi.dll", "apphelp.dll",
+      "propsys.dll", "oleacc.dll", "clbcatq.dll", "ntmarta.dll", "version.dll",
+      // Windows Installer, in this process: its user interface, the package's cabinet,
+      // signatures and patches.
+      "cabinet.dll", "crypt32.dll", "wintrust.dll", "rsaenh.dll", "bcrypt.dll", "mspatcha.dll",
+      "odbccp32.dll", "mpr.dll", "dbghelp.dll", "sxs.dll",
+      // The program's own run-time loads, last.
+      "shfolder.dll", "msi.dll", nullptr};
+  return kNames;
+}
+
+void PreloadLibrariesLoadedLater() {
+  // The current directory leaves the search; the application folder stays first in it, which
+  // is why the DLLs are loaded now, from the system folder, and kept loaded.
+  SetDllDirectoryA("");
+  for (const char* const* name = LibrariesLoadedLater(); *name; ++name) LoadSystemLibrary(*name);
+}
+
 void RestrictLibrarySearchToSystem() {
   // Looked up by name: the entry is missing on Vista and 7 without KB2533623.
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
@@ -38,10 +67,13 @@ void RestrictLibrarySearchToSystem() {
   static_assert(std::is_same_v<SetDefaultDllDirectoriesFn, decltype(&::SetDefaultDllDirectories)>,
                 "SetDefaultDllDirectories is declared otherwise");
   HMODULE kernel = GetModuleHandleA("kernel32");
-  if (kernel == nullptr) return;
-  auto setDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (setDirectories) setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  auto setDirectories =
+      kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
+                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+             : nullptr;
+  if (setDirectories == nullptr || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    PreloadLibrariesLoadedLater();
+  }
 }
 
 }  // namespace platform
