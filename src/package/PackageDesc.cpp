@@ -54,10 +54,12 @@ void CompareWithResource(const QvFileHandle& file, const char* path,
   }
 }
 // Opens folder so that it cannot be deleted or renamed while the handle lives; a folder that
-// is a link is refused.
-QvFileHandle HoldFolder(const std::string& folder) {
+// is a link is refused. A folder of this run's own is opened with delete access too, so that
+// a failed run can remove it through that handle.
+QvFileHandle HoldFolder(const std::string& folder, bool own) {
   platform::ErrorCode error = 0;
-  QvFileHandle held(platform::OpenFolderDenyingDelete(folder, &error));
+  QvFileHandle held(own ? platform::OpenOwnFolder(folder, &error)
+                        : platform::OpenFolderDenyingDelete(folder, &error));
   if (!held.IsValid()) {
     Fail(kConstructor, __LINE__, error,
          FormatString("Failed to open folder '%s'.", folder.c_str()));
@@ -87,7 +89,7 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
   // Held for the run, so that "MSI Cache" cannot be renamed or replaced by a link while the
   // package below it is in use; a link already there is refused: whoever made it chooses
   // where the package would go.
-  m_cache = HoldFolder(m_path);
+  m_cache = HoldFolder(m_path, false);
   m_path.AppendComponent(CreateGuidString().c_str());
   const QvFsPath folder = m_path;
   m_path.AppendComponent(fileName.c_str());
@@ -107,12 +109,14 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
          FormatString("Failed to create folder '%s'.", folder.c_str()));
   }
   try {
-    m_folder = HoldFolder(folder);
+    m_folder = HoldFolder(folder, true);
     m_package = WriteResourceToFile(m_path.c_str(), resource);
   } catch (...) {
-    // The folder is this run's own and empty again: nothing of the failed run stays.
+    // The folder is this run's own and empty again: nothing of the failed run stays. It is
+    // removed through its handle, wherever it is by now; never by its name, which may lead
+    // elsewhere.
+    if (m_folder.IsValid()) platform::RemoveOnClose(m_folder.Handle());
     m_folder.Close();
-    platform::RemoveEmptyDirectory(folder);
     throw;
   }
 }
@@ -144,26 +148,32 @@ std::string CreateGuidString() {
 QvFileHandle WriteResourceToFile(const char* path, const platform::ResourceBytes& resource) {
   const std::string target = FromCText(path);
   platform::ErrorCode error = 0;
+  // What was created, so that a failure removes that file and nothing else, even where the
+  // name leads elsewhere by then.
+  platform::FileIdentity written;
   {
     QvFileWrite file(platform::CreateNewFileForWrite(target, &error));
     if (!file.IsValid()) {
       Fail(kWriteResource, __LINE__, error, FormatString("Failed to create file '%s'.", path));
     }
+    platform::GetFileIdentity(file.Handle(), &written);
     // Straight from the loaded resource: no copy of the package is made.
-    std::size_t written = 0;
-    error = platform::WriteAllBytes(file.Handle(), resource.data, resource.size, &written);
-    if (error != 0 || written != resource.size) {
+    std::size_t count = 0;
+    error = platform::WriteAllBytes(file.Handle(), resource.data, resource.size, &count);
+    if (error != 0 || count != resource.size) {
+      platform::RemoveOnClose(file.Handle());
       file.Close();
-      platform::RemoveFile(target);
       Fail(kWriteResource, __LINE__, error,
            FormatString("Failed to write file '%s': %lu of %lu bytes written.", path,
-                        static_cast<unsigned long>(written),
+                        static_cast<unsigned long>(count),
                         static_cast<unsigned long>(resource.size)));
     }
   }
+  // The read handle shares only reading, so it cannot be opened while a delete-capable handle
+  // is: the file is removed after a failure from here on only if the name still leads to it.
   QvFileHandle held(platform::OpenFileForSharedRead(target, &error));
   if (!held.IsValid()) {
-    platform::RemoveFile(target);
+    platform::RemoveFileIfSame(target, written);
     Fail(kWriteResource, __LINE__, error,
          FormatString("Failed to open file '%s' for reading.", path));
   }
@@ -171,7 +181,7 @@ QvFileHandle WriteResourceToFile(const char* path, const platform::ResourceBytes
     CompareWithResource(held, path, resource);
   } catch (...) {
     held.Close();
-    platform::RemoveFile(target);
+    platform::RemoveFileIfSame(target, written);
     throw;
   }
   return held;

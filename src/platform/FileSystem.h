@@ -26,10 +26,21 @@ ErrorCode MakePrivateDirectory(const std::string& path);
 // The security descriptor MakePrivateDirectory gives, in SDDL, for the user whose SID is
 // userSid (S-1-5-21-...).
 std::string PrivateFolderSddl(const std::string& userSid);
-// Removes an empty folder; result not reported.
-void RemoveEmptyDirectory(const std::string& path);
 // Result deliberately not reported: callers never look at it.
 void RemoveFile(const std::string& path);
+
+// The file an open handle refers to: its volume and its number there, unique while it exists.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
+bool GetFileIdentity(FileHandle file, FileIdentity* identity);
+// Removes the file or empty folder that handle (opened with delete access) refers to, when
+// its last handle closes: whatever name leads to it by then, and nothing else.
+ErrorCode RemoveOnClose(FileHandle handle);
+// Removes the file at path only when it is the file of identity; a link there is not
+// followed. For a file of one's own whose delete-capable handle is closed already.
+void RemoveFileIfSame(const std::string& path, const FileIdentity& identity);
 
 // Opens a folder so that, while the handle lives, nobody can delete or rename it (delete
 // sharing denied; reading and writing inside stay possible). A link at path (a junction or a
@@ -42,7 +53,11 @@ bool IsLink(FileHandle folder, const std::string& path);
 // Whether path names the very file that held refers to (the same volume and file number):
 // false when the name now leads to another file, or to none.
 bool NamesHeldFile(const std::string& path, FileHandle held);
-// Write access only, others may read, created new: an existing file is kErrorFileExists.
+// As OpenFolderDenyingDelete, with delete access too, for RemoveOnClose: only for a folder
+// of one's own that nobody else opens (another's open must then share deleting).
+FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error);
+// Write and delete access, others may read, created new: an existing file is
+// kErrorFileExists.
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error);
 // Read access only; others may read too, but nobody may write, delete or rename the file
 // while the handle lives.

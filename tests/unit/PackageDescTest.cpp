@@ -246,6 +246,42 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
   EXPECT_TRUE(ListFolder(theirs).empty()) << "written through the link";
 }
 
+// After the file was made, its folder is moved away and another's folder of the same name,
+// holding a file of the package's name, put in its place (Windows refuses the move while the
+// folder is held; the host allows it). The read-back fails, and the clean-up removes nothing
+// that the name leads to now: only what the run made, through what it holds.
+TEST(CMsiPackageDesc, AFailedRunRemovesNothingThatItsNamesLeadToNow) {
+  std::string moved;
+  platform::host::FileFaults redirected;
+  redirected.afterWriteClose = [&moved](const std::string& hostPath) {
+    const std::filesystem::path folder = std::filesystem::path(hostPath).parent_path();
+    moved = folder.string() + ".moved";
+    std::filesystem::rename(folder, moved);
+    std::filesystem::create_directory(folder);
+    std::FILE* file = std::fopen(hostPath.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fputs("another's", file);
+    std::fclose(file);
+  };
+  std::unique_ptr<Error::QvException> error;
+  {
+    const platform::host::ScopedFileFaults faults(redirected);
+    error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
+  }
+  ASSERT_NE(nullptr, error);
+  const std::string message = error->GetMessage();
+  const std::size_t open = message.find('\''), close = message.find('\'', open + 1);
+  const std::string path = message.substr(open + 1, close - open - 1);
+  const std::string host = platform::host::ToHostPath(path);
+  const std::vector<unsigned char> left = ReadFileBytes(path);
+  EXPECT_EQ("another's", std::string(left.begin(), left.end()))
+      << "the other folder's file was removed";
+  // What the run made stays where it was moved to: its folder is not empty.
+  EXPECT_TRUE(std::filesystem::exists(moved + "/QvHalcyonSetupENx64.msi"));
+  std::filesystem::remove_all(std::filesystem::path(host).parent_path());
+  std::filesystem::remove_all(moved);
+}
+
 // Another file put under the package's name (the held one moved away; Windows refuses the
 // move, the host allows it) is found before the path is used.
 TEST(CMsiPackageDesc, ThePathMustStillNameTheHeldFile) {

@@ -83,13 +83,47 @@ ErrorCode MakePrivateDirectory(const std::string& path) {
                                                           : FromErrno(errno, kErrorAlreadyExists);
 }
 
-void RemoveEmptyDirectory(const std::string& path) { rmdir(host::ToHostPath(path).c_str()); }
-
 void RemoveFile(const std::string& path) { unlink(host::ToHostPath(path).c_str()); }
 
 // The host has no share modes: the handles only keep the entries open.
 FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
   return OpenOrFail(path, O_RDONLY | O_DIRECTORY, 0, error);
+}
+
+FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error) {
+  return OpenFolderDenyingDelete(path, error);
+}
+
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  struct stat info {};
+  if (fstat(ToDescriptor(file), &info) != 0) return false;
+  identity->volume = info.st_dev;
+  identity->index = info.st_ino;
+  return true;
+}
+
+ErrorCode RemoveOnClose(FileHandle handle) {
+  // The host has no delete disposition: the entry the descriptor refers to now, found through
+  // the process's descriptor table, is removed at once.
+  const int fd = ToDescriptor(handle);
+  char target[4096];
+  const ssize_t length =
+      readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
+  struct stat info {};
+  if (length <= 0 || fstat(fd, &info) != 0) return FromErrno(errno, 0);
+  const std::string path(target, static_cast<std::size_t>(length));
+  return (S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0
+             ? 0
+             : FromErrno(errno, 0);
+}
+
+void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
+  struct stat info {};
+  const std::string host = host::ToHostPath(path);
+  if (lstat(host.c_str(), &info) == 0 && info.st_dev == identity.volume &&
+      info.st_ino == identity.index) {
+    unlink(host.c_str());
+  }
 }
 
 bool IsLink(FileHandle folder, const std::string& path) {

@@ -65,20 +65,55 @@ ErrorCode MakePrivateDirectory(const std::string& path) {
   return CreateDirectoryA(path.c_str(), &attributes) ? 0 : GetLastError();
 }
 
-void RemoveEmptyDirectory(const std::string& path) { RemoveDirectoryA(path.c_str()); }
-
 void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
-FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
+namespace {
+FileHandle OpenFolder(const std::string& path, DWORD extraAccess, ErrorCode* error) {
   // A folder opens only with backup semantics. No FILE_SHARE_DELETE: a rename or a delete
   // needs DELETE access, which this handle's sharing refuses. A junction is opened itself,
   // so that IsLink sees it.
-  HANDLE folder =
-      CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE folder = CreateFileA(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | extraAccess,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (folder == INVALID_HANDLE_VALUE) *error = GetLastError();
   return folder;
+}
+}  // namespace
+
+FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
+  return OpenFolder(path, 0, error);
+}
+
+FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error) {
+  return OpenFolder(path, DELETE, error);
+}
+
+bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+ErrorCode RemoveOnClose(FileHandle handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition))
+             ? 0
+             : GetLastError();
+}
+
+void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
+  const win32::UniqueFileHandle file(
+      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileIdentity found;
+  if (file.IsValid() && GetFileIdentity(file.Get(), &found) && found.volume == identity.volume &&
+      found.index == identity.index) {
+    RemoveOnClose(file.Get());
+  }
 }
 
 bool IsLink(FileHandle folder, const std::string& path) {
@@ -108,8 +143,8 @@ bool NamesHeldFile(const std::string& path, FileHandle held) {
 }
 
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) *error = GetLastError();
   return file;
 }
