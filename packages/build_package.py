@@ -18,12 +18,23 @@ import fix_summary
 
 # 2001-01-01 00:00:00 UTC, the time the cabinet records for the payload.
 FIXED_MTIME = 978307200
+PAYLOAD_CHUNK = 64 << 20
+
+
+def write_payload(path, seed, size):
+    """size pseudo-random bytes from seed, written in chunks: randbytes takes at most 2^28
+    bytes at a time. Chunks of a multiple of four bytes give the same bytes as one call."""
+    generator = random.Random(seed)
+    with open(path, "wb") as out:
+        while size > 0:
+            chunk = min(size, PAYLOAD_CHUNK)
+            out.write(generator.randbytes(chunk))
+            size -= chunk
 
 
 def build(args, payload_size, workdir):
     payload = os.path.join(workdir, "halcyon.dat")
-    with open(payload, "wb") as out:
-        out.write(random.Random(args.seed).randbytes(payload_size))
+    write_payload(payload, args.seed, payload_size)
     os.utime(payload, (FIXED_MTIME, FIXED_MTIME))
     command = ["wixl", "-a", args.arch, "-o", args.output, "-D", "PayloadFile=halcyon.dat"]
     for define in args.define:

@@ -5,6 +5,9 @@ that they belong together.
     package_facts.py X64 X86
         prints ProductVersion as four numbers (1.2 is 1.2.0.0), UpgradeCode and Manufacturer,
         separated by ';' (for CMake); fails with one line naming the file and the cause.
+        Two packages larger together than LARGEST_PAIR are refused before anything else.
+    package_facts.py --largest-pair
+        prints LARGEST_PAIR in bytes.
     package_facts.py --version TEXT
         prints TEXT as four numbers, or fails.
 A package is a path, or demo:VERSION:UPGRADECODE:MANUFACTURER for a demo package that is
@@ -15,8 +18,28 @@ import subprocess
 import sys
 
 
+# The setup program is a 32-bit image with both packages inside, and Windows maps an image
+# whole, in one piece, into the 2 GB of addresses of a 32-bit process, beside the system DLLs,
+# the heaps and what Windows Installer needs in the process. Measured under Wine (WoW64 and
+# pure 32-bit): a pair of 1,029,911,552 bytes (an image of 1,030,283,264) starts and installs,
+# one of 1,070,092,288 bytes (an image of 1,070,465,024) does not start ("Not enough memory").
+# 768 MiB keeps a fifth below the largest pair seen to work, for what other software loads
+# into the process on a real machine.
+LARGEST_PAIR = 768 << 20
+
+
 class Failure(Exception):
     pass
+
+
+def check_sizes(x64, x86):
+    """Refuses a pair that a 32-bit setup program cannot carry. A demo package is built
+    later, at 8.7 MB, and counts as nothing here."""
+    sizes = [0 if path.startswith("demo:") else os.path.getsize(path) for path in (x64, x86)]
+    if sum(sizes) > LARGEST_PAIR:
+        raise Failure(f"{x64} ({sizes[0]:,} bytes) and {x86} ({sizes[1]:,} bytes) are "
+                      f"{sum(sizes):,} bytes together, above the {LARGEST_PAIR:,} bytes ({LARGEST_PAIR >> 20} MiB) "
+                      "that a 32-bit setup program can carry and still start")
 
 
 def four_fields(text, where):
@@ -50,6 +73,10 @@ def properties(path):
 
 
 def facts(x64, x86):
+    for path in (x64, x86):
+        if not path.startswith("demo:") and not os.path.isfile(path):
+            raise Failure(f"{path}: no such file")
+    check_sizes(x64, x86)
     tables = {path: properties(path) for path in (x64, x86)}
     for path, table in tables.items():
         for name in ("ProductVersion", "UpgradeCode"):
@@ -66,7 +93,9 @@ def facts(x64, x86):
 
 def main(argv):
     try:
-        if len(argv) == 3 and argv[1] == "--version":
+        if len(argv) == 2 and argv[1] == "--largest-pair":
+            print(LARGEST_PAIR)
+        elif len(argv) == 3 and argv[1] == "--version":
             print(".".join(map(str, four_fields(argv[2], "version"))))
         elif len(argv) == 3:
             version, upgrade, manufacturer = facts(argv[1], argv[2])

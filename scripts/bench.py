@@ -2,8 +2,9 @@
 """The setup program's figures under Wine, printed; never a test.
 
 Run by scripts/bench.sh inside a throw-away Wine prefix (WINEPREFIX, DISPLAY set).
-    bench.py WIN64_DIR WIN32_DIR ROUNDS
-Every figure is the median of ROUNDS runs with min and max; the two sides of a comparison
+    bench.py WIN64_DIR WIN32_DIR ROUNDS [WIN64_DIR_OF_LARGER_PACKAGES...]
+Sections 1 to 3 are given for each win64 build (the demo package, then larger ones), then
+side by side; sections 4 and 5 for the first. Every figure is the median of ROUNDS runs with min and max; the two sides of a comparison
 alternate within one round, and each install starts from the same clean state.
 """
 import ctypes
@@ -138,22 +139,31 @@ def summary(values, unit="s", scale=1.0, digits=3):
             f"(min {min(scaled):.{digits}f}, max {max(scaled):.{digits}f})")
 
 
-def main():
-    win64, win32 = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rounds = int(sys.argv[3])
+def extraction_against_copy(win64, package, rounds):
+    """First extraction in a new process against CopyFileA of the same bytes into the same
+    cache, by the same kind of process, alternating; both as medians of rounds, in ms."""
+    bench = os.path.join(win64, "src", "extraction_bench.exe")
+    extracted, copied = [], []
+    for _ in range(rounds):
+        out = subprocess.run([WINE, bench, "1"], capture_output=True, text=True, check=True).stdout
+        extracted.append(float(re.search(r"first ([0-9.]+) ms", out).group(1)))
+        out = subprocess.run([WINE, bench, "--copy", windows_path(package)], capture_output=True,
+                             text=True, check=True).stdout
+        copied.append(float(re.search(r"plain copy: ([0-9.]+) ms", out).group(1)))
+    return extracted, copied
+
+
+def figures(win64, rounds):
+    """Sections 1 to 3 for the setup program of the build in win64; returns the medians."""
     setup = os.path.join(win64, "src", "QvHalcyonSetup.exe")
     trivial = os.path.join(win64, "src", "trivial_program.exe")
     list_products = os.path.join(win64, "src", "list_products.exe")
-    packages = os.path.join(win64, "packages")
-    package = os.path.join(packages, "HalcyonDemoX64.msi")
+    package = os.path.join(win64, "packages", "HalcyonDemoX64.msi")
     work = os.path.join(os.environ["WINEPREFIX"], "..", "work")
     os.makedirs(work, exist_ok=True)
     os.makedirs(CACHE, exist_ok=True)
     package_size = os.path.getsize(package)
-
-    print(f"Quenvar Halcyon setup figures, {rounds} rounds, package {package_size:,} bytes")
-    print(f"machine: {machine()}")
-    print()
+    print(f"== package {package_size:,} bytes ({win64})")
 
     runs = {"setup": [], "msiexec": [], "copy": [], "trivial": []}
     wine_quiet(trivial)  # the first start of a prefix loads more than the later ones
@@ -175,10 +185,12 @@ def main():
 
     setup_times = [r[0] for r in runs["setup"]]
     msiexec_times = [r[0] for r in runs["msiexec"]]
+    result = {"size": package_size}
+    result["setup"], result["msiexec"] = statistics.median(setup_times), statistics.median(msiexec_times)
     print("1. Whole setup program against msiexec /i of the same package (fresh install, full UI)")
     print(f"   setup program:  {summary(setup_times)}")
     print(f"   msiexec /i:     {summary(msiexec_times)}")
-    print(f"   ratio setup/msiexec: {statistics.median(setup_times) / statistics.median(msiexec_times):.2f}")
+    print(f"   ratio setup/msiexec: {result['setup'] / result['msiexec']:.2f}")
     print()
 
     extracted = [r[2] for r in runs["setup"] if r[2] is not None]
@@ -191,11 +203,18 @@ def main():
     print(f"   plain file copy (new folder + copy):    {summary(copies, 'ms', 1000, 1)}")
     print(f"   ratio: {statistics.median(extracted) / statistics.median(copies):.1f}")
     print(f"   for scale, a program that does nothing: {summary(trivial_times, 'ms', 1000, 1)} start to exit")
+    in_process, copied = extraction_against_copy(win64, package, rounds)
+    result["extraction"], result["copied"] = statistics.median(in_process), statistics.median(copied)
+    print("   in a new process each, alternating (Windows programs under the same Wine):")
+    print(f"   extraction, written and read back:       {summary(in_process, 'ms', 1, 1)}")
+    print(f"   CopyFileA of the package into the cache: {summary(copied, 'ms', 1, 1)}")
+    print(f"   ratio: {result['extraction'] / result['copied']:.2f}")
     print()
 
     setup_peak = [r[1] for r in runs["setup"]]
     msiexec_peak = [r[1] for r in runs["msiexec"]]
     trivial_peak = [r[1] for r in runs["trivial"]]
+    result["peak"] = statistics.median(setup_peak)
     package_kb = package_size / 1024
     print("3. Peak resident memory (KB)")
     print(f"   setup program:           {summary(setup_peak, 'KB', 1, 0)}")
@@ -211,6 +230,31 @@ def main():
     for line in extraction.replace("\r", "").splitlines():
         print(f"   in-process {line}")
     print()
+    return result
+
+
+def side_by_side(results):
+    print("Side by side: the figures as the package grows (medians)")
+    print(f"   {'package bytes':>13}  {'setup s':>8}  {'msiexec s':>9}  {'ratio':>5}  "
+          f"{'extraction ms':>13}  {'copy ms':>8}  {'ratio':>5}  {'setup peak KB':>13}")
+    for r in results:
+        print(f"   {r['size']:>13,}  {r['setup']:>8.3f}  {r['msiexec']:>9.3f}  "
+              f"{r['setup'] / r['msiexec']:>5.2f}  {r['extraction']:>13.1f}  {r['copied']:>8.1f}  "
+              f"{r['extraction'] / r['copied']:>5.2f}  {r['peak']:>13,.0f}")
+    print()
+
+
+def main():
+    win64, win32 = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    rounds = int(sys.argv[3])
+    builds = [win64] + [os.path.abspath(d) for d in sys.argv[4:]]
+    packages = os.path.join(win64, "packages")
+
+    print(f"Quenvar Halcyon setup figures, {rounds} rounds")
+    print(f"machine: {machine()}")
+    print()
+    results = [figures(build, rounds) for build in builds]
+    side_by_side(results)
 
     print("4. Before the install call: the product's own Proceed, every Windows Installer call timed")
     bench = os.path.join(win64, "src", "preinstall_bench.exe")

@@ -16,4 +16,9 @@ struct ResourceBytes {
 // data is null when the module has no such resource.
 ResourceBytes FindMsiResource(ModuleHandle module, int id);
 
+// Asks the system to read the resource's pages from the program's file ahead of their use,
+// in large reads, instead of one page fault at a time. Only a hint: where the system has no
+// such request, or refuses it, the pages come in as they are touched.
+void PrefetchResource(const ResourceBytes& resource);
+
 }  // namespace platform

@@ -22,6 +22,7 @@ KNOWN_SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "ole32.dll", "oleaut32.dll", 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ICON_SIZES = [16, 24, 32, 48, 256]  # what Explorer shows in its views, from small to extra large
 MACHINES = {0x14C: ("i386", 0x10B), 0x8664: ("x86-64", 0x20B)}
+COMPARE_PIECE = 1 << 20
 failures = []
 
 
@@ -31,7 +32,8 @@ def check(condition, message):
 
 
 def resources(pe):
-    """{(type, name): [data bytes per language]}; names are ints or strings."""
+    """{(type, name): [(file offset, size) per language]}; names are ints or strings. Only
+    where the data lie: a package is hundreds of megabytes, read in pieces when compared."""
     found = {}
     if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
         return found
@@ -44,8 +46,30 @@ def resources(pe):
             for language in rname.directory.entries:
                 data = language.data.struct
                 found.setdefault((key(rtype), key(rname)), []).append(
-                    pe.get_data(data.OffsetToData, data.Size))
+                    (pe.get_offset_from_rva(data.OffsetToData), data.Size))
     return found
+
+
+def read_at(path, offset, size):
+    with open(path, "rb") as f:
+        f.seek(offset)
+        return f.read(size)
+
+
+def same_bytes(exe, where, path):
+    """Whether the size bytes at offset in exe are the file at path, compared a piece at a
+    time: neither is held in memory whole."""
+    offset, size = where
+    if os.path.getsize(path) != size:
+        return False
+    with open(exe, "rb") as a, open(path, "rb") as b:
+        a.seek(offset)
+        while size > 0:
+            piece = min(size, COMPARE_PIECE)
+            if a.read(piece) != b.read(piece):
+                return False
+            size -= piece
+    return True
 
 
 def version_strings(pe):
@@ -57,16 +81,17 @@ def version_strings(pe):
     return strings
 
 
-def icon_group_sizes(found, group):
+def icon_group_sizes(exe, found, group):
     """The sides of the images an icon group names, each image present; a 256-pixel image must
     be PNG-compressed (a DIB that large bloats the file and old Explorers mis-scale it)."""
-    data = found[group][0]
+    data = read_at(exe, *found[group][0])
     _, kind, count = struct.unpack_from("<HHH", data)
     sizes = []
     for i in range(count):
         width, height, _, _, _, bits, size, rid = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
         side = width or 256
-        image = found.get((RT_ICON, rid), [b""])[0]
+        where = found.get((RT_ICON, rid))
+        image = read_at(exe, *where[0]) if where else b""
         if kind != 1 or width != height or len(image) != size or (side == 256) != image.startswith(b"\x89PNG"):
             return [f"bad entry {i}"]
         sizes.append(side)
@@ -74,7 +99,11 @@ def icon_group_sizes(found, group):
 
 
 def main(exe, package_x64, package_x86):
-    pe = pefile.PE(exe)
+    # Only the headers, the imports and the resources: a full parse of an image with large
+    # packages takes minutes and gigabytes.
+    pe = pefile.PE(exe, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
+                                           pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
     machine, magic = MACHINES.get(pe.FILE_HEADER.Machine, (f"{pe.FILE_HEADER.Machine:#x}", None))
     optional = pe.OPTIONAL_HEADER
     check(magic is not None, f"machine {machine}, neither i386 nor x86-64")
@@ -103,16 +132,14 @@ def main(exe, package_x64, package_x86):
 
     found = resources(pe)
     for rid, path in ((129, package_x64), (130, package_x86)):
-        with open(path, "rb") as f:
-            expected = f.read()
         blobs = found.get(("MSI", rid), [])
         check(len(blobs) == 1, f"MSI {rid}: {len(blobs)} resources")
-        check(blobs and blobs[0] == expected, f"MSI {rid} differs from {path}")
-        check(expected[:8] == bytes.fromhex("D0CF11E0A1B11AE1"), f"{path} is not a compound file")
+        check(blobs and same_bytes(exe, blobs[0], path), f"MSI {rid} differs from {path}")
+        check(read_at(path, 0, 8) == bytes.fromhex("D0CF11E0A1B11AE1"), f"{path} is not a compound file")
 
     groups = [key for key in found if key[0] == RT_GROUP_ICON]
     check(len(groups) == 1, f"{len(groups)} icon groups")
-    icon_sizes = icon_group_sizes(found, groups[0]) if groups else []
+    icon_sizes = icon_group_sizes(exe, found, groups[0]) if groups else []
     check(sorted(icon_sizes) == ICON_SIZES, f"icon sizes {icon_sizes}, not {ICON_SIZES}")
 
     try:
@@ -134,7 +161,8 @@ def main(exe, package_x64, package_x86):
         check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (ms, ls),
               f"product version is not {text}")
 
-    manifest = found.get((RT_MANIFEST, 1), [b""])[0].decode("utf-8", "replace")
+    where = found.get((RT_MANIFEST, 1))
+    manifest = (read_at(exe, *where[0]) if where else b"").decode("utf-8", "replace")
     check('level="asInvoker"' in manifest, "manifest: not asInvoker")
     check(">true</dpiAware>" in manifest, "manifest: not DPI-aware")
     check("{e2011457-1546-43c5-a5fe-008deee3d3f0}" in manifest, "manifest: Vista not supported")

@@ -1,5 +1,10 @@
 #include "platform/Resources.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 // The package files are linked in as data blobs (HostPackages.S).
 extern "C" {
 extern const unsigned char qv_package_x64_begin[];
@@ -22,6 +27,19 @@ ResourceBytes FindMsiResource(ModuleHandle module, int id) {
     default:
       return {};
   }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void PrefetchResource(const ResourceBytes& resource) {
+  if (resource.data == nullptr || resource.size == 0) return;
+  // The advice works on whole pages.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(resource.data) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(resource.data) + resource.size;
+  posix_madvise(reinterpret_cast<void*>(begin), end - begin, POSIX_MADV_WILLNEED);
 }
 
 }  // namespace platform

@@ -10,7 +10,11 @@
 namespace platform {
 
 namespace {
-constexpr DWORD kLargestWrite = 1u << 30;  // WriteFile counts in a DWORD; stay well inside it
+constexpr DWORD kLargestRead = 1u << 30;  // ReadFile counts in a DWORD; stay well inside it
+// Written a piece at a time: measured under Wine, one 211 MB WriteFile took from 60 to 850 ms,
+// the same bytes in pieces of 1 MiB a steady 60 ms (the system throttles a writer of many
+// dirty pages in one call in long pauses). Windows' own copies move pieces of this order.
+constexpr DWORD kWritePiece = 1u << 20;
 
 // The SDDL form of the running user's SID, or the empty text with the error code set.
 std::string CurrentUserSid(ErrorCode* error) {
@@ -160,7 +164,7 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
   const auto* bytes = static_cast<const unsigned char*>(data);
   *written = 0;
   while (*written < size) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - *written, kLargestWrite));
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - *written, kWritePiece));
     DWORD done = 0;
     if (!WriteFile(file, bytes + *written, chunk, &done, nullptr)) {
       const DWORD error = GetLastError();
@@ -176,7 +180,7 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
 ErrorCode ReadBytes(FileHandle file, void* buffer, std::size_t size, std::size_t* read) {
   DWORD done = 0;
   const BOOL ok = ReadFile(
-      file, buffer, static_cast<DWORD>(std::min<std::size_t>(size, kLargestWrite)), &done, nullptr);
+      file, buffer, static_cast<DWORD>(std::min<std::size_t>(size, kLargestRead)), &done, nullptr);
   *read = done;
   return ok ? 0 : GetLastError();
 }

@@ -14,4 +14,20 @@ ResourceBytes FindMsiResource(ModuleHandle module, int id) {
   return ResourceBytes{LockResource(loaded), SizeofResource(instance, info)};
 }
 
+void PrefetchResource(const ResourceBytes& resource) {
+  // Windows 8 and later; looked up by name, since the program starts on Vista too. The
+  // headers declare its range type for Windows 8 only: the same two fields.
+  struct RangeEntry {
+    void* address;
+    SIZE_T size;
+  };
+  using Prefetch = BOOL(WINAPI*)(HANDLE, ULONG_PTR, RangeEntry*, ULONG);
+  HMODULE kernel = GetModuleHandleA("kernel32");
+  const auto prefetch = reinterpret_cast<Prefetch>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "PrefetchVirtualMemory")));
+  if (prefetch == nullptr || resource.data == nullptr) return;
+  RangeEntry range{const_cast<void*>(resource.data), resource.size};
+  prefetch(GetCurrentProcess(), 1, &range, 0);
+}
+
 }  // namespace platform
