@@ -55,6 +55,7 @@ void CompareWithResource(const QvFileHandle& file, const char* path,
          FormatString("File '%s' does not hold the package that was written to it.", path));
   }
 }
+
 // Opens folder so that it cannot be deleted or renamed while the handle lives; a folder that
 // is a link is refused. A folder of this run's own is opened with delete access too, so that
 // a failed run can remove it through that handle.

@@ -34,6 +34,9 @@ struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
 };
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
 bool GetFileIdentity(FileHandle file, FileIdentity* identity);
 // Removes the file or empty folder that handle (opened with delete access) refers to, when
 // its last handle closes: whatever name leads to it by then, and nothing else.

@@ -9,13 +9,8 @@
 # DLLs are known DLLs, does not; such a name is reported and left out.
 #   planted-dlls.sh PROBE_EXE PLANTED_DLL WORK_DIR
 set -u
-probe=$1
-planted=$2
-work=$3
-here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work"
-mkdir -p "$work"
-cp "$probe" "$work/probe.exe"
+# shellcheck source=planted-prologue.sh
+. "$(dirname "$0")/planted-prologue.sh"
 # shellcheck source=/dev/null
 . "$QV_TESTBED/env"
 # The probe's own system folder: a 32-bit program's in a WoW64 prefix is syswow64.
@@ -23,8 +18,6 @@ system=system32
 [ "$QV_PREFIX_KIND" = wow64 ] && system=syswow64
 mapfile -t names < <("$here/wine-run.sh" "$work/probe.exe" --list 2>/dev/null | tr -d '\r')
 [ "${#names[@]}" -ge 20 ] || { echo "FAIL: the probe listed ${#names[@]} names"; exit 1; }
-marker="$work/planted-was-loaded"
-export QV_PLANTED_MARKER="Z:${marker//\//\\}"
 base_overrides=$WINEDLLOVERRIDES
 
 # run MODE NAME [SECONDS]: runs the probe with the plant of NAME preferred; sets $output to

@@ -7,16 +7,9 @@
 # (SHGFP_TYPE_DEFAULT, 1), no owner window and no token.
 #   planted-shfolder.sh PROBE_EXE PLANTED_DLL WORK_DIR
 set -u
-probe=$1
-planted=$2
-work=$3
-here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work"
-mkdir -p "$work"
-cp "$probe" "$work/probe.exe"
+# shellcheck source=planted-prologue.sh
+. "$(dirname "$0")/planted-prologue.sh"
 cp "$planted" "$work/SHFolder.dll"
-marker="$work/planted-was-loaded"
-export QV_PLANTED_MARKER="Z:${marker//\//\\}"
 export WINEDLLOVERRIDES="shfolder=n,b;mscoree=;mshtml="
 status=0
 

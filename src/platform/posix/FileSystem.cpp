@@ -120,8 +120,8 @@ ErrorCode RemoveOnClose(FileHandle handle) {
 void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
   struct stat info {};
   const std::string host = host::ToHostPath(path);
-  if (lstat(host.c_str(), &info) == 0 && info.st_dev == identity.volume &&
-      info.st_ino == identity.index) {
+  if (lstat(host.c_str(), &info) == 0 &&
+      FileIdentity{static_cast<std::uint64_t>(info.st_dev), info.st_ino} == identity) {
     unlink(host.c_str());
   }
 }

@@ -114,8 +114,7 @@ void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   FileIdentity found;
-  if (file.IsValid() && GetFileIdentity(file.Get(), &found) && found.volume == identity.volume &&
-      found.index == identity.index) {
+  if (file.IsValid() && GetFileIdentity(file.Get(), &found) && found == identity) {
     RemoveOnClose(file.Get());
   }
 }
@@ -137,13 +136,8 @@ bool NamesHeldFile(const std::string& path, FileHandle held) {
   const win32::UniqueFileHandle named(CreateFileA(
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  BY_HANDLE_FILE_INFORMATION a{}, b{};
-  if (!named.IsValid() || !GetFileInformationByHandle(named.Get(), &a) ||
-      !GetFileInformationByHandle(held, &b)) {
-    return false;
-  }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  FileIdentity a, b;
+  return named.IsValid() && GetFileIdentity(named.Get(), &a) && GetFileIdentity(held, &b) && a == b;
 }
 
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {
