@@ -55,12 +55,10 @@ def four_fields(text, where):
 
 
 def properties(path):
-    """The Property table of the package at path."""
+    """The Property table of the package at path (facts has seen that the file exists)."""
     if path.startswith("demo:"):
         _, version, upgrade, manufacturer = path.split(":", 3)
         return {"ProductVersion": version, "UpgradeCode": upgrade, "Manufacturer": manufacturer}
-    if not os.path.isfile(path):
-        raise Failure(f"{path}: no such file")
     result = subprocess.run(["msiinfo", "export", path, "Property"], capture_output=True,
                             text=True)
     if result.returncode != 0:

@@ -10,23 +10,9 @@ import shutil
 import subprocess
 import sys
 
-import pefile
+import check_pe
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_pe.py")
-
-
-def resource_offset(exe, rid):
-    """File offset and size of the "MSI" resource rid."""
-    pe = pefile.PE(exe, fast_load=True)
-    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
-    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
-        if str(rtype.name) != "MSI":
-            continue
-        for rname in rtype.directory.entries:
-            if rname.id == rid:
-                data = rname.directory.entries[0].data.struct
-                return pe.get_offset_from_rva(data.OffsetToData), data.Size
-    sys.exit(f"no MSI {rid} in {exe}")
 
 
 def run_check(exe, x64, x86):
@@ -41,8 +27,9 @@ def main(exe, x64, x86, work):
     if status != 0:
         print("FAIL: the unchanged executable does not pass")
         failures += 1
+    found = check_pe.resources(check_pe.load(exe))
     for rid, where in ((129, "last"), (130, "first")):
-        offset, size = resource_offset(exe, rid)
+        offset, size = found[("MSI", rid)][0]
         at = offset + size - 1 if where == "last" else offset
         changed = os.path.join(work, f"changed-{rid}.exe")
         shutil.copyfile(exe, changed)

@@ -31,6 +31,15 @@ def check(condition, message):
         failures.append(message)
 
 
+def load(exe):
+    """Only the headers, the imports and the resources: a full parse of an image with large
+    packages takes minutes and gigabytes."""
+    pe = pefile.PE(exe, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
+                                           pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    return pe
+
+
 def resources(pe):
     """{(type, name): [(file offset, size) per language]}; names are ints or strings. Only
     where the data lie: a package is hundreds of megabytes, read in pieces when compared."""
@@ -99,11 +108,7 @@ def icon_group_sizes(exe, found, group):
 
 
 def main(exe, package_x64, package_x86):
-    # Only the headers, the imports and the resources: a full parse of an image with large
-    # packages takes minutes and gigabytes.
-    pe = pefile.PE(exe, fast_load=True)
-    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
-                                           pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    pe = load(exe)
     machine, magic = MACHINES.get(pe.FILE_HEADER.Machine, (f"{pe.FILE_HEADER.Machine:#x}", None))
     optional = pe.OPTIONAL_HEADER
     check(magic is not None, f"machine {machine}, neither i386 nor x86-64")

@@ -10,13 +10,8 @@ work=$1
 rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
-failures=0
-checks=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  checks=$((checks + 1))
-  if [ "$2" == "$3" ]; then echo "  ok: $1"; else
-    failures=$((failures + 1)); printf '  FAIL: %s\n    expected: %s\n    actual:   %s\n' "$1" "$2" "$3"; fi
-}
+# shellcheck source=../checks.sh
+. "$(dirname "$0")/../checks.sh"
 with_commas() { /usr/bin/python3 -c "print(f'{$1:,}')"; }
 
 limit=$(/usr/bin/python3 "$root/packages/package_facts.py" --largest-pair) || exit 1
@@ -54,5 +49,4 @@ check "says why, naming the limit" 1 \
   "$(grep -cF "$(with_commas $((limit + 1))) bytes together, above the $(with_commas "$limit") bytes" <<<"$words")"
 check "nothing to build" no "$([ -e "$build/build.ninja" ] && echo yes || echo no)"
 
-echo "largest pair: $((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "largest pair"

@@ -19,13 +19,8 @@ x64=$(realpath "$packages/HalcyonDemoX64.msi")
 x86=$(realpath "$packages/HalcyonDemoX86.msi")
 ca=$work/ca
 make_certificates "$ca" || { echo "FAIL: no throw-away certificates"; exit 1; }
-failures=0
-checks=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  checks=$((checks + 1))
-  if [ "$2" == "$3" ]; then echo "  ok: $1"; else
-    failures=$((failures + 1)); printf '  FAIL: %s\n    expected: %s\n    actual:   %s\n' "$1" "$2" "$3"; fi
-}
+# shellcheck source=../checks.sh
+. "$here/../checks.sh"
 
 echo "1. signed and verified"
 "$root/scripts/ship.sh" "$x64" "$x86" "$work/signed" --pkcs12 "$ca/signing.p12" \
@@ -80,5 +75,4 @@ wrong password|$x64|$x86|--pkcs12 $ca/signing.p12 --password-file $work/wrong.tx
 expired certificate|$x64|$x86|--pkcs12 $ca/expired.p12 --password-file $ca/password.txt|expired.p12: the certificate has expired
 ROWS
 
-echo "signing: $((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish signing

@@ -23,22 +23,8 @@ readonly FRESH='ACTION=INSTALL QVSTSDATA=""'
 readonly CACHE_BLOCKED_BOX="File already exists. (0xb7)\\n\\nFailed to create folder 'C:\ProgramData\MSI Cache'."
 readonly QUESTION='The installer has detected that an older version of the program is installed on this machine. The installer will now remove the old version and replace it with the new one. All settings will be retained.\nDo you want to continue?'
 
-failures=0
-checks=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  checks=$((checks + 1))
-  if [ "$2" == "$3" ]; then
-    echo "  ok: $1"
-  else
-    failures=$((failures + 1))
-    printf '  FAIL: %s\n    expected: %s\n    actual:   %s\n' "$1" "$2" "$3"
-  fi
-}
-# Ends the script with the count of checks; fails when one failed.
-finish() {
-  echo "$1: $((checks - failures)) passed, $failures failed"
-  [ "$failures" -eq 0 ]
-}
+# shellcheck source=../checks.sh
+. "$here/../checks.sh"
 
 # start_prefix DIR [TEMPLATE]: a fresh Wine prefix of the kind (testbed.sh), wineserver and
 # display in DIR, a copy of TEMPLATE's when given; the artefacts of its runs go to $art.

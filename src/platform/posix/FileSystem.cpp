@@ -94,11 +94,16 @@ FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error) {
   return OpenFolderDenyingDelete(path, error);
 }
 
+namespace {
+FileIdentity IdentityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), info.st_ino};
+}
+}  // namespace
+
 bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
   struct stat info {};
   if (fstat(ToDescriptor(file), &info) != 0) return false;
-  identity->volume = info.st_dev;
-  identity->index = info.st_ino;
+  *identity = IdentityOf(info);
   return true;
 }
 
@@ -120,8 +125,7 @@ ErrorCode RemoveOnClose(FileHandle handle) {
 void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
   struct stat info {};
   const std::string host = host::ToHostPath(path);
-  if (lstat(host.c_str(), &info) == 0 &&
-      FileIdentity{static_cast<std::uint64_t>(info.st_dev), info.st_ino} == identity) {
+  if (lstat(host.c_str(), &info) == 0 && IdentityOf(info) == identity) {
     unlink(host.c_str());
   }
 }
@@ -134,10 +138,10 @@ bool IsLink(FileHandle folder, const std::string& path) {
 }
 
 bool NamesHeldFile(const std::string& path, FileHandle held) {
-  struct stat a {
-  }, b{};
-  return stat(host::ToHostPath(path).c_str(), &a) == 0 && fstat(ToDescriptor(held), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  struct stat named {};
+  FileIdentity heldIdentity;
+  return stat(host::ToHostPath(path).c_str(), &named) == 0 &&
+         GetFileIdentity(held, &heldIdentity) && IdentityOf(named) == heldIdentity;
 }
 
 FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {

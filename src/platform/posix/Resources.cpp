@@ -29,10 +29,6 @@ ResourceBytes FindMsiResource(ModuleHandle module, int id) {
   }
 }
 
-}  // namespace platform
-
-namespace platform {
-
 void PrefetchResource(const ResourceBytes& resource) {
   if (resource.data == nullptr || resource.size == 0) return;
   // The advice works on whole pages.

@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace platform {
@@ -66,11 +67,8 @@ void RestrictLibrarySearchToSystem() {
   // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
   static_assert(std::is_same_v<SetDefaultDllDirectoriesFn, decltype(&::SetDefaultDllDirectories)>,
                 "SetDefaultDllDirectories is declared otherwise");
-  HMODULE kernel = GetModuleHandleA("kernel32");
-  auto setDirectories =
-      kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
-             : nullptr;
+  const auto setDirectories =
+      win32::FindKernelEntry<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
   if (setDirectories == nullptr || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     PreloadLibrariesLoadedLater();
   }

@@ -1,13 +1,13 @@
 #include "platform/win32/MsiLibrary.h"
 
 #include "platform/Module.h"
+#include "platform/win32/Entries.h"
 
 namespace platform::win32 {
 
 template <typename Function>
 void MsiLibrary::Bind(const char* name, Function& target) {
-  target =
-      reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_module.Get(), name)));
+  target = FindEntry<Function>(m_module.Get(), name);
   if (target == nullptr && missingEntry == nullptr) {
     error = GetLastError();
     missingEntry = name;

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace platform {
@@ -26,10 +27,7 @@ Wow64Answer native::QueryWow64() {
   // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
   static_assert(std::is_same_v<IsWow64ProcessFn, decltype(&::IsWow64Process)>,
                 "IsWow64Process is declared otherwise");
-  HMODULE kernel = GetModuleHandleA("kernel32");
-  if (kernel == nullptr) return Wow64Answer::kUnavailable;
-  auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+  const auto isWow64Process = win32::FindKernelEntry<IsWow64ProcessFn>("IsWow64Process");
   if (isWow64Process == nullptr) return Wow64Answer::kUnavailable;
   BOOL answer = FALSE;
   if (!isWow64Process(GetCurrentProcess(), &answer)) return Wow64Answer::kUnavailable;

@@ -1,5 +1,6 @@
 #include "platform/Resources.h"
 
+#include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace platform {
@@ -22,9 +23,7 @@ void PrefetchResource(const ResourceBytes& resource) {
     SIZE_T size;
   };
   using Prefetch = BOOL(WINAPI*)(HANDLE, ULONG_PTR, RangeEntry*, ULONG);
-  HMODULE kernel = GetModuleHandleA("kernel32");
-  const auto prefetch = reinterpret_cast<Prefetch>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "PrefetchVirtualMemory")));
+  const auto prefetch = win32::FindKernelEntry<Prefetch>("PrefetchVirtualMemory");
   if (prefetch == nullptr || resource.data == nullptr) return;
   RangeEntry range{const_cast<void*>(resource.data), resource.size};
   prefetch(GetCurrentProcess(), 1, &range, 0);

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 // <shlobj.h> needs <windows.h> first; only for the declaration the type is checked against.
 #include <shlobj.h>
@@ -14,8 +15,8 @@ std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t
   // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
   static_assert(std::is_same_v<GetFolderPathFn, decltype(&::SHGetFolderPathA)>,
                 "SHGetFolderPathA is declared otherwise");
-  auto getFolderPath = reinterpret_cast<GetFolderPathFn>(
-      reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), "SHGetFolderPathA")));
+  const auto getFolderPath =
+      win32::FindEntry<GetFolderPathFn>(static_cast<HMODULE>(library), "SHGetFolderPathA");
   if (getFolderPath == nullptr) {
     const DWORD error = GetLastError();
     return HRESULT_FROM_WIN32(error);
