@@ -12,8 +12,4 @@ install_missing install-deps \
   googletest clang libclang-rt-14-dev valgrind \
   python3-pefile osslsigncode openssl locales
 # A Japanese locale: under it Wine's ANSI code page is 932 (Shift-JIS), for the path tests.
-if ! locale -a 2>/dev/null | grep -qx 'ja_JP.utf8'; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+"$(dirname "$0")/install-locale.sh" ja_JP.UTF-8

@@ -17,8 +17,24 @@ took() { echo "-- $1: $((SECONDS - stage)) s"; stage=$SECONDS; }
 scripts/install-deps.sh
 scripts/install-emulation.sh
 # The i386 binfmt entry is on only inside the emulated test; off again whatever happens.
-trap 'tests/wine/i386-emulation.sh off' EXIT
+trap 'tests/wine/i386-emulation.sh off; stop_disk_watch' EXIT
+scripts/check-testbed.sh
 took "dependencies"
+
+# The disk the run takes: the most the file system of build/ held above its use at the start,
+# sampled every 5 s.
+mkdir -p build
+rm -f build/disk-peak-kb
+used_kb() { df -Pk build | awk 'NR == 2 { print $3 }'; }
+disk_start=$(used_kb)
+( peak=0
+  while sleep 5; do
+    now=$(( $(used_kb) - disk_start ))
+    [ "$now" -gt "$peak" ] && peak=$now && echo "$peak" >build/disk-peak-kb
+  done ) &
+disk_watch=$!
+stop_disk_watch() { kill "$disk_watch" 2>/dev/null || true; }
+gb() { awk -v kb="$1" 'BEGIN { printf "%.1f GB", kb / 1048576 }'; }
 
 for preset in host memcheck win32 win64; do
   echo "== build $preset"
@@ -34,7 +50,13 @@ took "build fuzz"
 failed=0
 for preset in host memcheck win32 win64; do
   echo "== test $preset"
-  ctest --preset "$preset" || failed=1
+  if ctest --preset "$preset"; then
+    # The unit tests' shared Wine prefix goes with a green run (kept for inspection otherwise);
+    # the scenario scripts remove their own prefixes when they pass.
+    [ -d "build/$preset/testbed" ] && tests/wine/testbed.sh remove "build/$preset/testbed"
+  else
+    failed=1
+  fi
   took "test $preset"
 done
 
@@ -55,6 +77,8 @@ for fuzzer in "${fuzzers[@]}"; do
 done
 
 took "fuzz"
+stop_disk_watch
 echo "test-all: $((SECONDS - started)) s in all"
+echo "test-all: disk above the start: $(gb "$(cat build/disk-peak-kb 2>/dev/null || echo 0)") at the peak, $(gb $(( $(used_kb) - disk_start ))) at the end"
 [ "$failed" -eq 0 ] && echo "test-all: every test passed" || echo "test-all: FAILED"
 exit "$failed"

@@ -282,7 +282,8 @@ planted_dlls|DLLs of the names the program loads are planted beside it"
 mounted=
 release_mount() { if [ -n "$mounted" ]; then umount "$mounted" && mounted=; fi; }
 after_stop=release_mount
-rm -rf "$work/template"
+# Prefixes of an earlier run, kept where a row failed, go first.
+rm -rf "$work/template" "$work"/bed*
 n=0
 while IFS='|' read -r row description; do
   n=$((n + 1))
@@ -291,7 +292,8 @@ while IFS='|' read -r row description; do
   echo "$n. $description"
   art=$work/artefacts/$row
   rm -rf "$art"
-  start_prefix "$work/bed" "$work/template"
+  failed_before=$failures
+  start_prefix "$work/bed-$row" "$work/template"
   msi_install "$packages/$(fixture HalcyonOlder).msi"
   check "precondition: the older version is installed" yes "$(is_installed "$OLDER")"
   before=$(snapshot)
@@ -299,6 +301,8 @@ while IFS='|' read -r row description; do
   check "exit code" 0 "$exit_code"
   check "what was installed before is still there" "$before" "$(snapshot)"
   stop_prefix
+  remove_if_passed "$failed_before" "$bed"
 done <<<"$rows"
 
+remove_if_passed 0 "$work/template"
 finish "hostile conditions"

@@ -149,4 +149,6 @@ while IFS='|' read -r scenario description; do
   echo "  ($((SECONDS - started)) s)"
 done <<<"$descriptions"
 
+stop_prefix
+remove_if_passed 0 "$work/bed"
 finish "end to end ($kind)"

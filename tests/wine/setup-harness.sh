@@ -43,6 +43,14 @@ stop_prefix() {
   ${after_stop:-:}
   trap - EXIT
 }
+# remove_if_passed SINCE DIR...: after a stopped prefix, removes the prefix folders DIR... when
+# no check has failed since the failure count SINCE; a failure keeps them for inspection.
+remove_if_passed() {
+  local since=$1
+  shift
+  [ "$failures" -eq "$since" ] && rm -rf "$@"
+  return 0
+}
 
 # fixture NAME: the name of the fixture package NAME (an x64 package) for the package's
 # bitness: a pure 32-bit Windows installs no x64 package.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Wine test bed of one test run: a fresh prefix, a persistent wineserver and an Xvfb
 # display (or the display named by QV_TESTBED_DISPLAY).
-#   testbed.sh start DIR [KIND [TEMPLATE]]   |   testbed.sh stop DIR
+#   testbed.sh start DIR [KIND [TEMPLATE]]   |   testbed.sh stop DIR   |   testbed.sh remove DIR
 # KIND is win64 (default: wine64 alone), wow64 (wine64 with the emulated 32-bit side) or
 # win32 (a pure 32-bit prefix, every process emulated); the last two need the i386 binfmt
 # entry on (i386-emulation.sh). With TEMPLATE, the prefix is a copy of TEMPLATE/prefix, which
@@ -120,5 +120,7 @@ stop() {
 case "$action" in
   start) start ;;
   stop) stop ;;
-  *) echo "usage: $0 start DIR [KIND [TEMPLATE]] | stop DIR" >&2; exit 2 ;;
+  # Stopped and deleted: the test bed of a run whose tests all passed.
+  remove) stop; rm -rf "$dir" ;;
+  *) echo "usage: $0 start DIR [KIND [TEMPLATE]] | stop DIR | remove DIR" >&2; exit 2 ;;
 esac
