@@ -1,6 +1,7 @@
 #include "package/Folders.h"
 
 #include "package/ShellWrapper.h"
+#include "platform/FileSystem.h"
 #include "platform/ShellFolder.h"
 
 namespace {
@@ -37,7 +38,9 @@ QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure) {
     return QvFsPath();
   }
   folder.AppendComponent("MSI Cache");
-  if (!folder.Exists() && !folder.CreateDirectoryTree(&error)) {
+  // Made with a descriptor of its own: left to inherit, it would let its maker and every user
+  // change what others keep there. The application-data folder itself the shell made.
+  if (!folder.Exists() && (error = platform::MakeCacheDirectory(folder)) != 0) {
     if (failure) *failure = CacheFolderFailure{folder, error};
     return QvFsPath();
   }

@@ -13,16 +13,21 @@
 // descriptor is made. Always held through CRefCountPtr.
 //
 // The cache folder is machine-wide and Windows Installer's service reads the package with
-// more rights than the user, so the package is held from extraction until the descriptor is
-// destroyed (after the install call): nobody may write, delete or rename the file, nor
-// rename or delete its folder, while the descriptor lives.
+// more rights than the user, during the install and at every later repair. So "MSI Cache" is
+// used only when no one but administrators can change what it holds (or once the running
+// user has made it so); the package is held from extraction until the descriptor is
+// destroyed (after the install call): nobody may write, delete or rename the file, nor rename
+// its folder, while the descriptor lives; and a kept package and its folder stay changeable
+// by SYSTEM and Administrators only.
 class CMsiPackageDesc : public CRefCountedT<FreeThreadedModel> {
  public:
-  // Writes the "MSI" resource resourceId to <cache>\{GUID}\fileName: the GUID folder is
-  // created new and private, the file new; every byte is written, and the file is opened
-  // again for reading and compared with the resource before anything reads it. A failure
-  // raises an error of the Error::QvException family naming the path and the system's
-  // reason; the file and the GUID folder it made are removed again.
+  // Writes the "MSI" resource resourceId to <cache>\{GUID}\fileName: "MSI Cache" is held and
+  // judged (made safe where the running user may); the GUID folder is created new and private
+  // below the held cache folder, the file new below the held GUID folder; every byte is
+  // written, and the file is opened again for reading and compared with the resource before
+  // anything reads it; a kept file and its folder are then made read-only for all but
+  // administrators. A failure raises an error of the Error::QvException family naming the path
+  // and the system's reason; the file and the GUID folder it made are removed again.
   CMsiPackageDesc(unsigned short resourceId, const std::string& fileName, bool keepFile);
   // Describes a package file that is already on disk; nothing is written.
   CMsiPackageDesc(QvFsPath existingPath, bool keepFile);
@@ -42,6 +47,9 @@ class CMsiPackageDesc : public CRefCountedT<FreeThreadedModel> {
   CVersionNumber GetProductVersion() const;
 
  private:
+  // One property read by a reader of its own; the path is checked once the reader is made.
+  std::string ReadProperty(const char* name) const;
+
   bool m_keepFile;
   QvFsPath m_path;
   // The cache folder and the GUID folder, held so that neither can be renamed away or
@@ -66,10 +74,12 @@ class CMsiPackageDescVector : public std::vector<CRefCountPtr<CMsiPackageDesc>> 
 };
 
 // A new GUID in registry form, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; all zeros when the
-// system cannot make one.
-std::string CreateGuidString();
+// system cannot make one, and then *error, when given, is the system's code of the reason.
+std::string CreateGuidString(std::uint32_t* error = nullptr);
 
-// Writes resource, straight from the loaded bytes, to a new file at path, opens it again for
-// reading and compares it with resource; returns that read handle. A failure raises an error
-// of the Error::QvException family after the file is removed.
-QvFileHandle WriteResourceToFile(const char* path, const platform::ResourceBytes& resource);
+// Writes resource, straight from the loaded bytes, to a new file fileName in the held folder
+// (path is its full path, for messages), opens it again for reading and compares it with
+// resource; returns that read handle, which may also set the file's DACL. A failure raises an
+// error of the Error::QvException family after the file is removed.
+QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& fileName,
+                                 const char* path, const platform::ResourceBytes& resource);

@@ -3,24 +3,17 @@
 #include "msi/MsiSql.h"
 #include "package/PackageDesc.h"
 
-namespace {
-std::string ReadProperty(const QvFsPath& path, const char* name) {
+std::string CMsiPackageDesc::ReadProperty(const char* name) const {
+  // The reader's creation error comes first, before any path is examined.
   CMsiSql reader;
-  return reader.GetProperty(path, name);
-}
-}  // namespace
-
-std::string CMsiPackageDesc::GetProductCode() const {
   CheckHeld();
-  return ReadProperty(m_path, "ProductCode");
+  return reader.GetProperty(m_path, name);
 }
 
-std::string CMsiPackageDesc::GetUpgradeCode() const {
-  CheckHeld();
-  return ReadProperty(m_path, "UpgradeCode");
-}
+std::string CMsiPackageDesc::GetProductCode() const { return ReadProperty("ProductCode"); }
+
+std::string CMsiPackageDesc::GetUpgradeCode() const { return ReadProperty("UpgradeCode"); }
 
 CVersionNumber CMsiPackageDesc::GetProductVersion() const {
-  CheckHeld();
-  return CVersionNumber(ReadProperty(m_path, "ProductVersion"), VersionSeparators);
+  return CVersionNumber(ReadProperty("ProductVersion"), VersionSeparators);
 }

@@ -19,13 +19,8 @@ constexpr ErrorCode kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
 bool FindFirstEntry(const std::string& pattern);
 // Creates one folder, no security attributes.
 ErrorCode MakeDirectory(const std::string& path);
-// Creates one new folder (an existing one is kErrorAlreadyExists) with a protected DACL:
-// full control for SYSTEM, Administrators and the user running the program, read and execute
-// for every user, inherited by what is created inside, and nothing inherited from the parent.
-ErrorCode MakePrivateDirectory(const std::string& path);
-// The security descriptor MakePrivateDirectory gives, in SDDL, for the user whose SID is
-// userSid (S-1-5-21-...).
-std::string PrivateFolderSddl(const std::string& userSid);
+// Creates "MSI Cache" (an existing folder is kErrorAlreadyExists) with CacheFolderSddl.
+ErrorCode MakeCacheDirectory(const std::string& path);
 // Result deliberately not reported: callers never look at it.
 void RemoveFile(const std::string& path);
 
@@ -41,31 +36,36 @@ bool GetFileIdentity(FileHandle file, FileIdentity* identity);
 // Removes the file or empty folder that handle (opened with delete access) refers to, when
 // its last handle closes: whatever name leads to it by then, and nothing else.
 ErrorCode RemoveOnClose(FileHandle handle);
-// Removes the file at path only when it is the file of identity; a link there is not
-// followed. For a file of one's own whose delete-capable handle is closed already.
-void RemoveFileIfSame(const std::string& path, const FileIdentity& identity);
-
-// Opens a folder so that, while the handle lives, nobody can delete or rename it (delete
-// sharing denied; reading and writing inside stay possible). A link at path (a junction or a
-// symbolic link) is opened itself where the system allows it, not followed. Sets *error on
+// Removes the entry name of the folder that parent refers to, only when it is the file or
+// empty folder of identity; a link there is not followed. For what the run made itself, once
+// its own handle on it is closed.
+void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity);
+// Holds "MSI Cache": while the handle lives, nobody can delete or rename it (delete sharing
+// denied; reading and writing inside stay possible). A link at path (a junction or a symbolic
+// link) is opened itself where the system allows it, not followed. The handle may read the
+// folder's security descriptor, and set its DACL where the running user may. Sets *error on
 // failure.
-FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error);
+FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error);
 // Whether the held folder, or the entry at its path, is a link (a reparse point): its
 // contents live elsewhere, wherever whoever made the link chooses.
 bool IsLink(FileHandle folder, const std::string& path);
 // Whether path names the very file that held refers to (the same volume and file number):
 // false when the name now leads to another file, or to none.
 bool NamesHeldFile(const std::string& path, FileHandle held);
-// As OpenFolderDenyingDelete, with delete access too, for RemoveOnClose: only for a folder
-// of one's own that nobody else opens (another's open must then share deleting).
-FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error);
-// Write and delete access, others may read, created new: an existing file is
-// kErrorFileExists.
-FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error);
-// Read access only; others may read too, but nobody may write, delete or rename the file
-// while the handle lives.
-FileHandle OpenFileForSharedRead(const std::string& path, ErrorCode* error);
 
+// The entries below are made and opened by name inside a held folder (parent), never by a
+// full path: the name is looked up once, below that folder.
+// A new folder with the security descriptor sddl, held as HoldCacheFolder holds (no delete
+// access either, so others' opens need not share deleting), with the right to set its DACL;
+// an existing entry is kErrorAlreadyExists.
+FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string& sddl,
+                          ErrorCode* error);
+// A new file, with write and delete access; others may read. An existing entry is
+// kErrorFileExists.
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error);
+// Read access and the right to set the DACL; others may read too, but nobody may write,
+// delete or rename the file while the handle lives.
+FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error);
 // Writes until every byte is written or a write fails. *written counts the bytes written;
 // a write that succeeds without progress ends the loop with the error 0 and a short count.
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written);

@@ -23,7 +23,8 @@ ModuleHandle CurrentProcessModule();
 void RestrictLibrarySearchToSystem();
 
 // The fallback, callable on its own so that a test can force it: takes the current directory
-// out of the search and loads every DLL of LibrariesLoadedLater() from the system folder, so
+// out of the search and loads every DLL of LibrariesLoadedLater() from the system folder by its
+// full path (as LoadSystemLibrary does where the search flags are missing), so
 // that the loads by name that the system makes later in the run find them already loaded
 // instead of searching the application folder first.
 void PreloadLibrariesLoadedLater();

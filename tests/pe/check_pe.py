@@ -122,6 +122,9 @@ def main(exe, package_x64, package_x86):
     check(flags & 0x40, "not DYNAMIC_BASE: the image cannot be placed at a random address")
     check(flags & 0x100, "not NX_COMPAT: data pages would be executable")
     check(flags & 0x8000, "not TERMINAL_SERVER_AWARE")
+    subsystem = (optional.MajorSubsystemVersion, optional.MinorSubsystemVersion)
+    check(subsystem >= (6, 0), f"subsystem version {subsystem[0]}.{subsystem[1]}, below 6.0: Windows "
+          "would not end the process when its heap is found corrupt")
     if machine == "x86-64":
         check(flags & 0x20, "not HIGH_ENTROPY_VA on x64")
     relocations = optional.DATA_DIRECTORY[5]

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "Fixtures.h"
+#include "ScriptedMsiService.h"
 #include "TestFiles.h"
 #include "base/QvException.h"
 #include "installer/ProductInstallerBase.h"
 #include "package/Folders.h"
 #include "package/PackageDesc.h"
 #include "platform/FileSystem.h"
+#include "platform/Security.h"
 
 #if !defined(_WIN32)
 #include "platform/ShellFolder.h"
@@ -130,10 +132,31 @@ TEST(CMsiPackageDesc, MissingResourceIsAnErrorAndLeavesNothing) {
   EXPECT_EQ(before, ListFolder(GetPackageCacheFolder()));
 }
 
-TEST(PrivateFolderSddl, WritableBySystemAdministratorsAndTheUserReadableByEveryUser) {
-  EXPECT_EQ(
-      "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-1-2-3-1001)(A;OICI;FRFX;;;BU)",
-      platform::PrivateFolderSddl("S-1-5-21-1-2-3-1001"));
+// The descriptors the program passes, as Windows reads them: P protected (nothing inherited),
+// OICI inherited inside, FA full control, 0x1200a9 read and execute, 0x4 create a folder; SY
+// SYSTEM, BA Administrators, BU every user, OW the owner (no implicit right to set the DACL).
+TEST(Sddl, OnlyAdministratorsMayChangeTheCacheAndWhatIsKeptThere) {
+  struct Case {
+    const char* what;
+    std::string sddl;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"MSI Cache", platform::CacheFolderSddl(),
+       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x4;;;BU)"
+       "(A;;0x1200a9;;;OW)"},
+      {"a GUID folder while the run writes", platform::PrivateFolderSddl("S-1-5-21-1-2-3-1001"),
+       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-1-2-3-1001)"
+       "(A;OICI;0x1200a9;;;BU)"},
+      {"the kept GUID folder", platform::KeptFolderSddl(),
+       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;OW)"},
+      {"the kept package", platform::KeptFileSddl(),
+       "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.expected, c.sddl);
+  }
 }
 
 #if !defined(_WIN32)
@@ -148,8 +171,8 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
     std::uint32_t errorCode;  // 0: a text error
     std::string messagePart;
   };
-  platform::host::FileFaults existingFolder;
-  existingFolder.guidFails = true;
+  platform::host::FileFaults noGuid;
+  noGuid.guidFails = true;
   platform::host::FileFaults fullDisk;
   fullDisk.writeLimit = 1000000;
   platform::host::FileFaults swapped;
@@ -169,8 +192,8 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
     std::fclose(file);
   };
   const Case kCases[] = {
-      {"the GUID folder is already there", existingFolder, 183,
-       "Failed to create folder '" + zeroFolder + "'."},
+      // Not the all-zero folder: it may be another's, planted there.
+      {"no new GUID", noGuid, 1739, "Failed to make a new folder name in folder '" + cache + "'."},
       {"the disk is full", fullDisk, 112, "Failed to write file '" + cache + "\\{"},
       {"the bytes differ on read-back", swapped, 0, "File '" + cache + "\\{"},
       {"a byte follows the package on read-back", appended, 0, "File '" + cache + "\\{"},
@@ -248,9 +271,10 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
 
 // After the file was made, its folder is moved away and another's folder of the same name,
 // holding a file of the package's name, put in its place (Windows refuses the move while the
-// folder is held; the host allows it). The read-back fails, and the clean-up removes nothing
-// that the name leads to now: only what the run made, through what it holds.
-TEST(CMsiPackageDesc, AFailedRunRemovesNothingThatItsNamesLeadToNow) {
+// folder is held; the host allows it). The read-back goes through the held folder, so it reads
+// what the run wrote; the first use of the path finds that the name leads to another file; and
+// a package that is not kept is removed where it is, not by the name that leads elsewhere.
+TEST(CMsiPackageDesc, AFolderMovedAwayIsFoundAndNothingOfAnothersIsRemoved) {
   std::string moved;
   platform::host::FileFaults redirected;
   redirected.afterWriteClose = [&moved](const std::string& hostPath) {
@@ -263,23 +287,46 @@ TEST(CMsiPackageDesc, AFailedRunRemovesNothingThatItsNamesLeadToNow) {
     std::fputs("another's", file);
     std::fclose(file);
   };
-  std::unique_ptr<Error::QvException> error;
+  std::string path;
   {
-    const platform::host::ScopedFileFaults faults(redirected);
-    error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
+    CRefCountPtr<CMsiPackageDesc> package;
+    {
+      const platform::host::ScopedFileFaults faults(redirected);
+      package = new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", false);
+    }
+    path = package->GetPath();
+    try {
+      package->GetUpgradeCode();
+      ADD_FAILURE() << "the other file was read";
+    } catch (const Error::QvException& error) {
+      EXPECT_EQ("File '" + path + "' is no longer the package that was written to it.",
+                error.GetMessage());
+    }
   }
-  ASSERT_NE(nullptr, error);
-  const std::string message = error->GetMessage();
-  const std::size_t open = message.find('\''), close = message.find('\'', open + 1);
-  const std::string path = message.substr(open + 1, close - open - 1);
   const std::string host = platform::host::ToHostPath(path);
   const std::vector<unsigned char> left = ReadFileBytes(path);
   EXPECT_EQ("another's", std::string(left.begin(), left.end()))
       << "the other folder's file was removed";
-  // What the run made stays where it was moved to: its folder is not empty.
-  EXPECT_TRUE(std::filesystem::exists(moved + "/QvHalcyonSetupENx64.msi"));
+  // The package, not kept, was removed where its held folder is now.
+  EXPECT_FALSE(std::filesystem::exists(moved + "/QvHalcyonSetupENx64.msi"));
+  EXPECT_TRUE(std::filesystem::is_directory(moved));
   std::filesystem::remove_all(std::filesystem::path(host).parent_path());
   std::filesystem::remove_all(moved);
+}
+
+// "MSI Cache" of the running user's that everyone may write (an earlier version's, or made by
+// hand) is made safe through the held handle before anything is written; the kept package
+// is then read-only (the host's stand-ins for the descriptors are file modes).
+TEST(CMsiPackageDesc, AWorldWritableCacheOfTheUsersIsMadeSafeFirst) {
+  const std::string appData = NewScratchPath("loose");
+  ASSERT_TRUE(QvFsPath((appData + "\\MSI Cache").c_str()).CreateDirectoryTree());
+  const std::string cache = platform::host::ToHostPath(appData + "\\MSI Cache");
+  std::filesystem::permissions(cache, std::filesystem::perms::all);
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
+  EXPECT_EQ(std::filesystem::perms(0755), std::filesystem::status(cache).permissions());
+  EXPECT_EQ(std::filesystem::perms(0444),
+            std::filesystem::status(platform::host::ToHostPath(package->GetPath())).permissions());
 }
 
 // Another file put under the package's name (the held one moved away; Windows refuses the
@@ -299,6 +346,18 @@ TEST(CMsiPackageDesc, ThePathMustStillNameTheHeldFile) {
               error.GetMessage());
   }
   EXPECT_THROW(package->CheckHeld(), Error::QvException);
+  {
+    // A reader that cannot be made is reported before the path is looked at.
+    ScriptedMsiService service;
+    service.createResult = static_cast<std::int32_t>(0x80040154);  // REGDB_E_CLASSNOTREG
+    const msi::ScopedServiceOverride scope(service);
+    try {
+      package->GetProductVersion();
+      ADD_FAILURE() << "no error";
+    } catch (const Error::QvExceptionCommon& error) {
+      EXPECT_EQ(0x80040154u, error.ErrorCode()) << error.GetMessage();
+    }
+  }
   std::filesystem::remove(host);
   std::filesystem::rename(host + ".moved", host);
   EXPECT_NO_THROW(package->CheckHeld());

@@ -133,8 +133,8 @@ attack_while_asking() {
   # folder, so no other user gains write access.
   check "the GUID folder: full control for SYSTEM and the user, nothing for Everyone" 1 \
     "$(matches '^D:[^W]*\(A;OICI;FA;;;SY\)[^W]*\(A;OICI;FA;;;S-1-5-21-[0-9-]+\)[^W]*$' "$(cat "$art/dacl.txt")")"
-  check "its parent grants Everyone read, as Wine makes new folders" 1 \
-    "$(matches ';;;WD\)' "$(cat "$art/cache-dacl.txt")")"
+  check "\"MSI Cache\" grants Everyone no write" 0 \
+    "$(matches '\(A;[A-Z]*;(FA|0x1301ff);;;WD\)' "$(cat "$art/cache-dacl.txt")")"
   check "seven attacks tried, each refused" "7 0" \
     "$(grep -c ': refused' "$art/attack.txt") $(grep -c ': DONE' "$art/attack.txt")"
   check "the upgrade form" "$UPGRADE" "$(field install-properties)"
@@ -162,6 +162,41 @@ cache_planted_as_link() {
   check "the attacker's product is not installed" no "$(is_installed "$NEWER")"
   check "the link is left as it was" "$own" "$(readlink "$(cache)")"
   rm -f "$(cache)"
+}
+
+# "MSI Cache" as an earlier setup or a user made it, that everyone may write (Wine reports
+# Everyone with write, delete and delete-child): made safe before anything is written, then
+# used; afterwards no one but its owner may write it, nor the kept package and its folder.
+cache_world_writable() {
+  mkdir -p "$(cache)"
+  chmod 0777 "$(cache)"
+  run_setup "$setup" "$row" y
+  check "the question" "$QUESTION" "$(field boxes)"
+  check "the upgrade form" "$UPGRADE" "$(field install-properties)"
+  check "the product is installed" yes "$(is_installed "$PRODUCT")"
+  check "\"MSI Cache\" is no longer writable by others" "" "$(find "$(cache)" -maxdepth 0 -perm -o+w)"
+  check "nor the GUID folder or the kept package" "" "$(find "$(cache)" -mindepth 1 -perm -o+w)"
+  check "the package in the cache is the embedded one" same \
+    "$(cmp -s "$(cache)/$(guid_folders)/$FILE" "$embedded" && echo same)"
+}
+
+# The same, but the folder cannot be changed (chattr +i, as root): refused with the Error box,
+# nothing written, Windows Installer not called.
+cache_unchangeable() {
+  mkdir -p "$(cache)"
+  chmod 0777 "$(cache)"
+  if ! chattr +i "$(cache)" 2>"$art/chattr.txt"; then
+    check "\"MSI Cache\" made unchangeable (chattr +i needs root)" done "refused: $(cat "$art/chattr.txt")"
+    return
+  fi
+  immutable=$(cache)
+  run_setup "$setup" "$row" Return
+  check "the Error box names the folder, the system's reason and the danger" \
+    "Access denied. (0x5)\\n\\nOther users could change the packages kept in folder 'C:\ProgramData\MSI Cache'; no package is written to it." \
+    "$(field boxes)"
+  check "no install call" 0 "$(field install-count)"
+  check "nothing written into it" "" "$(find "$(cache)" -mindepth 1)"
+  release_immutable
 }
 
 # The application-data folder on a 4 MiB volume: the 8.7 MB package cannot fit. (Not "MSI
@@ -276,12 +311,17 @@ msi_entry_missing|msi.dll lacks an entry the setup program calls
 not_a_database|a file that is not a database is embedded in place of the package
 two_runs|two setup runs one after the other
 install_fails|Windows Installer fails the install (a package that fails on purpose)
-planted_dlls|DLLs of the names the program loads are planted beside it"
+planted_dlls|DLLs of the names the program loads are planted beside it
+cache_world_writable|the cache folder, the user's own, is writable by everyone
+cache_unchangeable|the cache folder is writable by everyone and cannot be changed"
 
-# A volume mounted by a row is let go whatever happens.
+# A volume mounted by a row, and a folder made unchangeable, are let go whatever happens.
 mounted=
+immutable=
 release_mount() { if [ -n "$mounted" ]; then umount "$mounted" && mounted=; fi; }
-after_stop=release_mount
+release_immutable() { if [ -n "$immutable" ]; then chattr -i "$immutable" && immutable=; fi; }
+release_all() { release_mount; release_immutable; }
+after_stop=release_all
 # Prefixes of an earlier run, kept where a row failed, go first.
 rm -rf "$work/template" "$work"/bed*
 n=0

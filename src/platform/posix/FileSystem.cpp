@@ -77,21 +77,48 @@ ErrorCode MakeDirectory(const std::string& path) {
                                                           : FromErrno(errno, kErrorAlreadyExists);
 }
 
-ErrorCode MakePrivateDirectory(const std::string& path) {
-  // The host's nearest to a protected DACL for the owner alone.
-  return mkdir(host::ToHostPath(path).c_str(), 0700) == 0 ? 0
+ErrorCode MakeCacheDirectory(const std::string& path) {
+  // The host's nearest to CacheFolderSddl: others may list and read, not change.
+  return mkdir(host::ToHostPath(path).c_str(), 0755) == 0 ? 0
                                                           : FromErrno(errno, kErrorAlreadyExists);
 }
 
 void RemoveFile(const std::string& path) { unlink(host::ToHostPath(path).c_str()); }
 
 // The host has no share modes: the handles only keep the entries open.
-FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
+FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
   return OpenOrFail(path, O_RDONLY | O_DIRECTORY, 0, error);
 }
 
-FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error) {
-  return OpenFolderDenyingDelete(path, error);
+namespace {
+FileHandle OpenAtOrFail(FileHandle parent, const std::string& name, int flags, mode_t mode,
+                        ErrorCode* error, ErrorCode existing = kErrorFileExists) {
+  const int fd = openat(ToDescriptor(parent), name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    *error = FromErrno(errno, existing);
+    return InvalidFileHandle();
+  }
+  return FromDescriptor(fd);
+}
+}  // namespace
+
+FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string&,
+                          ErrorCode* error) {
+  // The host's nearest to the private descriptor: the owner alone. Unlike the Windows call,
+  // making and opening are two steps here.
+  if (mkdirat(ToDescriptor(parent), name.c_str(), 0700) != 0) {
+    *error = FromErrno(errno, kErrorAlreadyExists);
+    return InvalidFileHandle();
+  }
+  return OpenAtOrFail(parent, name, O_RDONLY | O_DIRECTORY, 0, error);
+}
+
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  return OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644, error);
+}
+
+FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  return OpenAtOrFail(folder, name, O_RDONLY, 0, error);
 }
 
 namespace {
@@ -122,11 +149,11 @@ ErrorCode RemoveOnClose(FileHandle handle) {
              : FromErrno(errno, 0);
 }
 
-void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
+void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity) {
   struct stat info {};
-  const std::string host = host::ToHostPath(path);
-  if (lstat(host.c_str(), &info) == 0 && IdentityOf(info) == identity) {
-    unlink(host.c_str());
+  const int fd = ToDescriptor(parent);
+  if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(info) == identity) {
+    unlinkat(fd, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0);
   }
 }
 
@@ -142,14 +169,6 @@ bool NamesHeldFile(const std::string& path, FileHandle held) {
   FileIdentity heldIdentity;
   return stat(host::ToHostPath(path).c_str(), &named) == 0 &&
          GetFileIdentity(held, &heldIdentity) && IdentityOf(named) == heldIdentity;
-}
-
-FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {
-  return OpenOrFail(path, O_WRONLY | O_CREAT | O_EXCL, 0644, error);
-}
-
-FileHandle OpenFileForSharedRead(const std::string& path, ErrorCode* error) {
-  return OpenOrFail(path, O_RDONLY, 0, error);
 }
 
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written) {

@@ -6,16 +6,17 @@
 
 namespace platform {
 
-bool CreateGuidBytes(std::uint8_t (&bytes)[16]) {
-  if (host::Faults().guidFails) return false;
+std::uint32_t CreateGuidBytes(std::uint8_t (&bytes)[16]) {
+  constexpr std::uint32_t kUuidNoAddress = 1739;  // RPC_S_UUID_NO_ADDRESS
+  if (host::Faults().guidFails) return kUuidNoAddress;
   std::FILE* random = std::fopen("/dev/urandom", "rb");
-  if (random == nullptr) return false;
+  if (random == nullptr) return kUuidNoAddress;
   const bool filled = std::fread(bytes, 1, sizeof(bytes), random) == sizeof(bytes);
   std::fclose(random);
-  if (!filled) return false;
+  if (!filled) return kUuidNoAddress;
   bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0x0F) | 0x40);  // version 4, Data3 little-endian
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  return true;
+  return 0;
 }
 
 int GuidToRegistryText(const std::uint8_t (&b)[16], char16_t* buffer, int maxChars) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Security.h"
 #include "platform/win32/Owners.h"
-// <sddl.h> needs <windows.h> first.
-#include <sddl.h>
+#include "platform/win32/RelativeOpen.h"
+#include "platform/win32/SecurityDescriptor.h"
 
 namespace platform {
 
@@ -16,30 +17,6 @@ constexpr DWORD kLargestRead = 1u << 30;  // ReadFile counts in a DWORD; stay we
 // dirty pages in one call in long pauses). Windows' own copies move pieces of this order.
 constexpr DWORD kWritePiece = 1u << 20;
 
-// The SDDL form of the running user's SID, or the empty text with the error code set.
-std::string CurrentUserSid(ErrorCode* error) {
-  HANDLE rawToken = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) {
-    *error = GetLastError();
-    return std::string();
-  }
-  const win32::UniqueKernelHandle token(rawToken);
-  DWORD size = 0;
-  // The first call only measures the record.
-  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> record(size);
-  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, record.data(), size, &size)) {
-    *error = GetLastError();
-    return std::string();
-  }
-  char* text = nullptr;
-  if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(record.data())->User.Sid, &text)) {
-    *error = GetLastError();
-    return std::string();
-  }
-  const win32::UniqueLocalMemory owner(text);
-  return std::string(text);
-}
 }  // namespace
 
 FileHandle InvalidFileHandle() { return INVALID_HANDLE_VALUE; }
@@ -54,43 +31,70 @@ ErrorCode MakeDirectory(const std::string& path) {
   return CreateDirectoryA(path.c_str(), nullptr) ? 0 : GetLastError();
 }
 
-ErrorCode MakePrivateDirectory(const std::string& path) {
+ErrorCode MakeCacheDirectory(const std::string& path) {
   ErrorCode error = 0;
-  const std::string user = CurrentUserSid(&error);
-  if (user.empty()) return error;
-  const std::string sddl = PrivateFolderSddl(user);
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
-    return GetLastError();
-  }
-  const win32::UniqueLocalMemory owner(descriptor);
-  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  const win32::SecurityDescriptor descriptor(CacheFolderSddl(), &error);
+  if (!descriptor.Get()) return error;
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
   return CreateDirectoryA(path.c_str(), &attributes) ? 0 : GetLastError();
 }
 
 void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
 namespace {
-FileHandle OpenFolder(const std::string& path, DWORD extraAccess, ErrorCode* error) {
-  // A folder opens only with backup semantics. No FILE_SHARE_DELETE: a rename or a delete
-  // needs DELETE access, which this handle's sharing refuses. A junction is opened itself,
-  // so that IsLink sees it.
-  HANDLE folder = CreateFileA(
-      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | extraAccess,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) *error = GetLastError();
-  return folder;
-}
+// Folders open with backup semantics. No FILE_SHARE_DELETE: a rename or a delete needs DELETE
+// access, which this handle's sharing refuses.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kHeldFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
 }  // namespace
 
-FileHandle OpenFolderDenyingDelete(const std::string& path, ErrorCode* error) {
-  return OpenFolder(path, 0, error);
+FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
+  // A junction is opened itself, so that IsLink sees it. The right to set the DACL is asked
+  // for first, as a folder that must be made safe needs it; a folder the user may not change
+  // is held without it.
+  for (const DWORD extra : {static_cast<DWORD>(WRITE_DAC), static_cast<DWORD>(0)}) {
+    HANDLE folder = CreateFileA(path.c_str(), kHeldFolderAccess | extra, kFolderShare, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder != INVALID_HANDLE_VALUE) return folder;
+    *error = GetLastError();
+    if (*error != ERROR_ACCESS_DENIED) break;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
-FileHandle OpenOwnFolder(const std::string& path, ErrorCode* error) {
-  return OpenFolder(path, DELETE, error);
+FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string& sddl,
+                          ErrorCode* error) {
+  const win32::SecurityDescriptor descriptor(sddl, error);
+  if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
+  // What is created grants its creator the access asked for, whatever its DACL says.
+  return win32::OpenRelative(parent, name, kHeldFolderAccess | FILE_ADD_FILE | WRITE_DAC,
+                             kFolderShare, FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(),
+                             error);
+}
+
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  // The file inherits the GUID folder's DACL.
+  return win32::OpenRelative(folder, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr,
+                             error);
+}
+
+FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  return win32::OpenRelative(folder, name, GENERIC_READ | WRITE_DAC, FILE_SHARE_READ, FILE_OPEN,
+                             FILE_NON_DIRECTORY_FILE, nullptr, error);
+}
+
+void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity) {
+  ErrorCode error = 0;
+  const win32::UniqueFileHandle entry(win32::OpenRelative(
+      parent, name, DELETE | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, nullptr, &error));
+  FileIdentity found;
+  if (entry.IsValid() && GetFileIdentity(entry.Get(), &found) && found == identity) {
+    RemoveOnClose(entry.Get());
+  }
 }
 
 bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
@@ -106,17 +110,6 @@ ErrorCode RemoveOnClose(FileHandle handle) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition))
              ? 0
              : GetLastError();
-}
-
-void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) {
-  const win32::UniqueFileHandle file(
-      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  FileIdentity found;
-  if (file.IsValid() && GetFileIdentity(file.Get(), &found) && found == identity) {
-    RemoveOnClose(file.Get());
-  }
 }
 
 bool IsLink(FileHandle folder, const std::string& path) {
@@ -138,20 +131,6 @@ bool NamesHeldFile(const std::string& path, FileHandle held) {
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   FileIdentity a, b;
   return named.IsValid() && GetFileIdentity(named.Get(), &a) && GetFileIdentity(held, &b) && a == b;
-}
-
-FileHandle CreateNewFileForWrite(const std::string& path, ErrorCode* error) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) *error = GetLastError();
-  return file;
-}
-
-FileHandle OpenFileForSharedRead(const std::string& path, ErrorCode* error) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) *error = GetLastError();
-  return file;
 }
 
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written) {

@@ -6,11 +6,14 @@
 
 namespace platform {
 
-bool CreateGuidBytes(std::uint8_t (&bytes)[16]) {
+std::uint32_t CreateGuidBytes(std::uint8_t (&bytes)[16]) {
   GUID guid{};
   const HRESULT result = CoCreateGuid(&guid);
   std::memcpy(bytes, &guid, sizeof(guid));
-  return SUCCEEDED(result);
+  if (SUCCEEDED(result)) return 0;
+  // The system has a text for the Windows error inside an HRESULT_FROM_WIN32.
+  return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
+                                                     : static_cast<std::uint32_t>(result);
 }
 
 int GuidToRegistryText(const std::uint8_t (&bytes)[16], char16_t* buffer, int maxChars) {

@@ -8,19 +8,42 @@
 
 namespace platform {
 
+namespace {
+using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+// A wrong calling convention would compile and corrupt the stack of the 32-bit build.
+static_assert(std::is_same_v<SetDefaultDllDirectoriesFn, decltype(&::SetDefaultDllDirectories)>,
+              "SetDefaultDllDirectories is declared otherwise");
+
+SetDefaultDllDirectoriesFn FindSetDefaultDllDirectories() {
+  // Missing on Vista and 7 without KB2533623; where it is there, so are the LOAD_LIBRARY_SEARCH
+  // flags (the documented test of their support).
+  return win32::FindKernelEntry<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
+}
+
+// Loads name from the system folder by its full path, for a Windows without the search flags.
+HMODULE LoadFromSystemFolder(const char* name, DWORD* failure) {
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    *failure = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    return nullptr;
+  }
+  const std::string path = std::string(folder, length) + "\\" + name;
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  *failure = module ? ERROR_SUCCESS : GetLastError();
+  return module;
+}
+}  // namespace
+
 ModuleHandle LoadSystemLibrary(const char* name, std::uint32_t* error) {
-  HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  DWORD failure = module ? ERROR_SUCCESS : GetLastError();
-  if (module == nullptr && failure == ERROR_INVALID_PARAMETER) {
-    // Vista and 7 without KB2533623 do not know the flag: name the system folder instead.
-    char folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    failure = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
-    if (length != 0 && length < MAX_PATH) {
-      const std::string path = std::string(folder, length) + "\\" + name;
-      module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-      failure = module ? ERROR_SUCCESS : GetLastError();
-    }
+  static const bool searchFlags = FindSetDefaultDllDirectories() != nullptr;
+  DWORD failure = ERROR_SUCCESS;
+  HMODULE module = nullptr;
+  if (searchFlags) {
+    module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    failure = module ? ERROR_SUCCESS : GetLastError();
+  } else {
+    module = LoadFromSystemFolder(name, &failure);
   }
   if (module == nullptr && error) *error = failure;
   return module;
@@ -56,19 +79,16 @@ const char* const* LibrariesLoadedLater() {
 
 void PreloadLibrariesLoadedLater() {
   // The current directory leaves the search; the application folder stays first in it, which
-  // is why the DLLs are loaded now, from the system folder, and kept loaded.
+  // is why the DLLs are loaded now, from the system folder by full path, and kept loaded.
   SetDllDirectoryA("");
-  for (const char* const* name = LibrariesLoadedLater(); *name; ++name) LoadSystemLibrary(*name);
+  for (const char* const* name = LibrariesLoadedLater(); *name; ++name) {
+    DWORD failure = ERROR_SUCCESS;
+    LoadFromSystemFolder(*name, &failure);
+  }
 }
 
 void RestrictLibrarySearchToSystem() {
-  // Looked up by name: the entry is missing on Vista and 7 without KB2533623.
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
-  static_assert(std::is_same_v<SetDefaultDllDirectoriesFn, decltype(&::SetDefaultDllDirectories)>,
-                "SetDefaultDllDirectories is declared otherwise");
-  const auto setDirectories =
-      win32::FindKernelEntry<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
+  const auto setDirectories = FindSetDefaultDllDirectories();
   if (setDirectories == nullptr || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     PreloadLibrariesLoadedLater();
   }

@@ -1,0 +1,55 @@
+// The host stands in for Windows security with file modes, as Wine does: the owner is the
+// file's user, its rights those of the user bits, and everyone's those of the other bits.
+#include "platform/Security.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+constexpr std::uint32_t kReadAndExecute = 0x1200a9;
+constexpr std::uint32_t kModify = 0x1301bf;
+constexpr const char* kEveryoneSid = "S-1-1-0";
+
+std::string UserSid(uid_t uid) { return "S-1-5-21-0-0-0-" + std::to_string(uid); }
+int ToDescriptor(FileHandle file) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1);
+}
+std::uint32_t RightsOf(mode_t bits, mode_t read, mode_t write) {
+  return ((bits & write) ? kModify : 0) | ((bits & read) ? kReadAndExecute : 0);
+}
+}  // namespace
+
+ErrorCode GetRunningUser(RunningUser* user) {
+  user->sid = UserSid(geteuid());
+  user->administrator = false;
+  return 0;
+}
+
+ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
+  struct stat info {};
+  if (fstat(ToDescriptor(folder), &info) != 0) return 5;  // ERROR_ACCESS_DENIED
+  security->owner = UserSid(info.st_uid);
+  security->hasDacl = true;
+  security->entries = {
+      {kSystemSid, true, 0x1f01ff, true, false},
+      {security->owner, true, RightsOf(info.st_mode, S_IRUSR, S_IWUSR), true, false},
+      {kEveryoneSid, true, RightsOf(info.st_mode, S_IROTH, S_IWOTH), true, false},
+  };
+  return 0;
+}
+
+ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
+  struct stat info {};
+  const int fd = ToDescriptor(handle);
+  if (fstat(fd, &info) != 0) return 5;
+  // The kept package is read-only; folders stay the owner's to write, others' to read.
+  const bool keptFile = sddl == KeptFileSddl();
+  const mode_t mode = keptFile ? 0444 : (S_ISDIR(info.st_mode) ? 0755 : 0644);
+  return fchmod(fd, mode) == 0 ? 0 : 5;  // ERROR_ACCESS_DENIED
+}
+
+}  // namespace platform
