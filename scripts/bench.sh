@@ -20,7 +20,8 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target QvHalcyonSetup QvHalcyonSetupWithoutPackages >/dev/null
 bed=$PWD/build/bench
 tests/wine/testbed.sh start "$bed" >/dev/null
-trap 'tests/wine/testbed.sh stop "$bed"' EXIT
+# A throw-away prefix: removed when the figures are printed.
+trap 'tests/wine/testbed.sh remove "$bed"' EXIT
 # shellcheck source=/dev/null
 . "$bed/env"
 python3 scripts/bench.py build/win64 build/win32 "$rounds" "$large"

@@ -6,7 +6,7 @@ set -u
 locale_name=${QV_NEED_LOCALE:-ja_JP.UTF-8}
 entry=${QV_NEED_BINFMT_ENTRY:-/proc/sys/fs/binfmt_misc/qemu-i386}
 qemu=${QV_NEED_QEMU:-/usr/bin/qemu-i386}
-free_gb=${QV_NEED_FREE_GB:-20}
+free_gb=${QV_NEED_FREE_GB:-10}
 build=${QV_NEED_BUILD_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build}
 
 missing=()

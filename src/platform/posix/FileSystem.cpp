@@ -9,18 +9,14 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/HostDrive.h"
 
 namespace platform {
 
 namespace {
-// File descriptors are stored one up, so that descriptor 0 is not the null handle.
-FileHandle FromDescriptor(int fd) {
-  return reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(fd) + 1);
-}
-int ToDescriptor(FileHandle file) {
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1);
-}
+using host::FromDescriptor;
+using host::ToDescriptor;
 
 // The Windows code for an errno value; existing is the code an existing entry gives.
 ErrorCode FromErrno(int error, ErrorCode existing) {

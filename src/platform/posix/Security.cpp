@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/posix/Descriptor.h"
+
 namespace platform {
 
 namespace {
@@ -15,9 +17,7 @@ constexpr std::uint32_t kModify = 0x1301bf;
 constexpr const char* kEveryoneSid = "S-1-1-0";
 
 std::string UserSid(uid_t uid) { return "S-1-5-21-0-0-0-" + std::to_string(uid); }
-int ToDescriptor(FileHandle file) {
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1);
-}
+using host::ToDescriptor;
 std::uint32_t RightsOf(mode_t bits, mode_t read, mode_t write) {
   return ((bits & write) ? kModify : 0) | ((bits & read) ? kReadAndExecute : 0);
 }

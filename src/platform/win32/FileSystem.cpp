@@ -68,7 +68,8 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
                           ErrorCode* error) {
   const win32::SecurityDescriptor descriptor(sddl, error);
   if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
-  // What is created grants its creator the access asked for, whatever its DACL says.
+  // The handle keeps the access it was opened with when the DACL is changed later: Windows
+  // checks access when a handle is made, not when it is used.
   return win32::OpenRelative(parent, name, kHeldFolderAccess | FILE_ADD_FILE | WRITE_DAC,
                              kFolderShare, FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(),
                              error);
