@@ -54,6 +54,15 @@ msibuild "$work/big.msi" -q "UPDATE \`Property\` SET \`Value\`='70000.0.0.0' WHE
 cp "$x64" "$work/two.msi"
 msibuild "$work/two.msi" -q "UPDATE \`Property\` SET \`Value\`='1.2' WHERE \`Property\`='ProductVersion'"
 echo "wrong" >"$work/wrong.txt"
+# Packages that cannot install from the cache alone, or that would reach the wrong machines.
+cp "$x64" "$work/external.msi"
+msibuild "$work/external.msi" -q "UPDATE \`Media\` SET \`Cabinet\`='payload.cab'"
+cp "$x86" "$work/loose.msi"
+msibuild "$work/loose.msi" -q "UPDATE \`File\` SET \`Attributes\`=8192"  # not compressed
+cp "$x64" "$work/nocode.msi"
+msibuild "$work/nocode.msi" -q "DELETE FROM \`Property\` WHERE \`Property\`='ProductCode'"
+cp "$x86" "$work/arm.msi"
+msibuild "$work/arm.msi" -s "Installation Database" Quenvar "Arm64;1033" "{7349D647-893A-B476-F8CE-0D43F9869BFB}"
 # name | arguments after the output folder | what the line must say
 while IFS='|' read -r name x64arg x86arg extra expected; do
   out=$work/out-$name
@@ -71,8 +80,22 @@ not a database|$root/packages/NotADatabase.msi|$x86||NotADatabase.msi: not a Win
 version with a letter|$work/x.msi|$work/x.msi||x.msi: ProductVersion '1.2.x' is not two to four dot-separated numbers
 version too large|$work/big.msi|$work/big.msi||big.msi: ProductVersion '70000.0.0.0' has a part above 65535
 versions differ|$x64|$work/two.msi||the packages disagree on ProductVersion: $x64 has '1.2.0.0', $work/two.msi has '1.2'
+external cabinet|$work/external.msi|$x86||external.msi: its files are in cabinet 'payload.cab' beside the package, which the setup program does not carry; embed the cabinet in the package (for WiX: EmbedCab="yes" on the media template)
+file outside a cabinet|$x64|$work/loose.msi||loose.msi: file 'Payload' is not in a cabinet but meant to lie beside the package
+no product code|$work/nocode.msi|$x86||nocode.msi: no ProductCode in its Property table
+32-bit package in the x64 slot|$x86|$x86||HalcyonDemoX86.msi: the x64 package must name the x64 platform in its summary information's Template, not 'Intel'
+another platform in the x86 slot|$x64|$work/arm.msi||arm.msi: the x86 package must name the Intel (or none) platform in its summary information's Template, not 'Arm64'
 wrong password|$x64|$x86|--pkcs12 $ca/signing.p12 --password-file $work/wrong.txt|signing.p12: cannot be read with the password in $work/wrong.txt
 expired certificate|$x64|$x86|--pkcs12 $ca/expired.p12 --password-file $ca/password.txt|expired.p12: the certificate has expired
 ROWS
+
+# Configuring a build with such a package refuses it in the same words.
+cmake -S "$root" -B "$work/configured" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DHALCYON_PACKAGE_X64="$work/external.msi" -DHALCYON_PACKAGE_X86="$x86" \
+  >"$work/configure.log" 2>&1
+check "configuring with an external cabinet fails" 1 "$?"
+check "configuring says why" 1 \
+  "$(tr -s ' \n' ' ' <"$work/configure.log" | grep -cF "external.msi: its files are in cabinet 'payload.cab' beside the package")"
+check "configuring leaves nothing to build" no "$([ -e "$work/configured/build.ninja" ] && echo yes || echo no)"
 
 finish signing
