@@ -44,6 +44,9 @@ def build(args, payload_size, workdir):
     result = subprocess.run(command, capture_output=True, text=True, cwd=workdir)
     if result.returncode != 0:
         sys.exit(f"wixl failed for {args.output}:\n{result.stdout}{result.stderr}")
+    # Whole tables first (an import replaces a table of the same name), then the queries.
+    for table in args.import_table:
+        subprocess.run(["msibuild", args.output, "-i", os.path.abspath(table)], check=True)
     for query in args.query:
         subprocess.run(["msibuild", args.output, "-q", query], check=True)
     fix_summary.fix(args.output, sources_text(args))
@@ -54,7 +57,12 @@ def sources_text(args):
     """What the package is made from: the WiX text and every argument but the output path."""
     with open(args.wxs, encoding="utf-8") as f:
         wxs = f.read()
-    return "\n".join([wxs, args.arch, str(args.seed), str(args.target_size)] + args.define + args.query)
+    tables = []
+    for table in args.import_table:
+        with open(table, encoding="utf-8") as f:
+            tables.append(f.read())
+    return "\n".join([wxs, args.arch, str(args.seed), str(args.target_size)] + args.define +
+                     args.query + tables)
 
 
 def main():
@@ -67,6 +75,8 @@ def main():
     parser.add_argument("--target-size", type=int, default=0)
     parser.add_argument("--define", "-D", action="append", default=[])
     parser.add_argument("--query", action="append", default=[], help="SQL run on the result")
+    parser.add_argument("--import", dest="import_table", action="append", default=[],
+                        help="an IDT file whose table is added to the result")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as workdir:
         payload_size = args.payload_size
