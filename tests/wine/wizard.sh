@@ -4,6 +4,7 @@
 # Xvfb: with Finish the program waits on the last page and exits 0 with the product
 # installed; with Cancel on the welcome page it shows nothing of its own, exits 0, installs
 # nothing and keeps the package. A screenshot of each page goes to the work folder.
+# QV_PREFIX_KIND and QV_PACKAGE choose the prefix and the package (setup-harness.sh).
 #   wizard.sh SETUP_WIZARD_EXE LIST_PRODUCTS_EXE PACKAGES_DIR WORK_DIR
 set -u
 setup=$1
@@ -16,7 +17,7 @@ art=$work/artefacts
 . "$here/setup-harness.sh"
 rm -rf "$work"
 start_prefix "$work/bed"
-readonly WIZARD=$(product_code HalcyonWizard)
+readonly WIZARD=$(product_code "$(fixture HalcyonWizard)")
 readonly TITLE="Quenvar Halcyon Setup: "
 
 # page NAME [SECONDS]: the window of the wizard page NAME once it is shown (default: the box
