@@ -19,10 +19,13 @@ $sudo rm -f /etc/apt/sources.list.d/bookworm-backports.sources
 if [ "${1:-}" = --packages ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q 'wine32:i386' qemu-user
   DEBIAN_FRONTEND=noninteractive $sudo apt-get autoremove -y -q --purge
-  if [ -z "$(dpkg-query -W -f='${Package}:${Architecture}\n' 2>/dev/null | grep ':i386$')" ]; then
-    $sudo dpkg --remove-architecture i386
-  fi
+  # What wine32 brought of the i386 architecture and autoremove keeps (its C library), then
+  # the architecture itself.
+  mapfile -t i386 < <(dpkg-query -W -f='${Package}:${Architecture}\n' 2>/dev/null | grep ':i386$')
+  # Apt counts the i386 C library as essential, though nothing of the machine's own uses it.
+  [ ${#i386[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q --allow-remove-essential "${i386[@]}"
+  $sudo dpkg --remove-architecture i386
   DEBIAN_FRONTEND=noninteractive $sudo apt-get update -q
 fi
 rm -rf build
-echo "unmake-machine: the locale, the binfmt entry, the backports source${1:+ and the emulation packages} and build/ are gone"
+echo "unmake-machine: the locale, the binfmt entry, the backports source, build/${1:+ and the emulation packages} are gone"
