@@ -50,10 +50,13 @@ took "build fuzz"
 failed=0
 for preset in host memcheck win32 win64; do
   echo "== test $preset"
+  # The Wine prefix templates are made anew by each run (a Wine upgrade would leave old ones).
+  rm -rf "build/$preset/templates"
   if ctest --preset "$preset"; then
-    # The unit tests' shared Wine prefix goes with a green run (kept for inspection otherwise);
-    # the scenario scripts remove their own prefixes when they pass.
+    # The unit tests' shared Wine prefix and the templates go with a green run (kept for
+    # inspection otherwise); the scenario scripts remove their own prefixes when they pass.
     [ -d "build/$preset/testbed" ] && tests/wine/testbed.sh remove "build/$preset/testbed"
+    rm -rf "build/$preset/templates"
   else
     failed=1
   fi

@@ -322,8 +322,13 @@ release_mount() { if [ -n "$mounted" ]; then umount "$mounted" && mounted=; fi; 
 release_immutable() { if [ -n "$immutable" ]; then chattr -i "$immutable" && immutable=; fi; }
 release_all() { release_mount; release_immutable; }
 after_stop=release_all
-# Prefixes of an earlier run, kept where a row failed, go first.
-rm -rf "$work/template" "$work"/bed*
+# Prefixes of an earlier run, kept where a row failed, go first. Without the test run's
+# templates (QV_TEMPLATES) the rows copy a template of their own, made anew.
+if [ -z "${QV_TEMPLATES:-}" ]; then
+  export QV_TEMPLATES=$work/templates
+  rm -rf "$QV_TEMPLATES"
+fi
+rm -rf "$work"/bed*
 n=0
 while IFS='|' read -r row description; do
   n=$((n + 1))
@@ -333,7 +338,7 @@ while IFS='|' read -r row description; do
   art=$work/artefacts/$row
   rm -rf "$art"
   failed_before=$failures
-  start_prefix "$work/bed-$row" "$work/template"
+  start_prefix "$work/bed-$row"
   msi_install "$packages/$(fixture HalcyonOlder).msi"
   check "precondition: the older version is installed" yes "$(is_installed "$OLDER")"
   before=$(snapshot)
@@ -344,5 +349,4 @@ while IFS='|' read -r row description; do
   remove_if_passed "$failed_before" "$bed"
 done <<<"$rows"
 
-remove_if_passed 0 "$work/template"
 finish "hostile conditions"

@@ -26,12 +26,15 @@ readonly QUESTION='The installer has detected that an older version of the progr
 # shellcheck source=../checks.sh
 . "$here/../checks.sh"
 
-# start_prefix DIR [TEMPLATE]: a fresh Wine prefix of the kind (testbed.sh), wineserver and
-# display in DIR, a copy of TEMPLATE's when given; the artefacts of its runs go to $art.
+# start_prefix DIR: a fresh Wine prefix of the kind (testbed.sh), wineserver and display in
+# DIR, a copy of the test run's template of the kind ($QV_TEMPLATES/<kind>, made by the first
+# test that needs it) when QV_TEMPLATES is set; the artefacts of its runs go to $art.
 # $after_stop, when set, runs after the prefix stops, also on exit.
 start_prefix() {
   bed=$1
-  "$here/testbed.sh" start "$bed" "$kind" ${2:+"$2"} >/dev/null || { echo "FAIL: no Wine prefix in $bed"; exit 1; }
+  local template=${QV_TEMPLATES:+$QV_TEMPLATES/$kind}
+  "$here/testbed.sh" start "$bed" "$kind" ${template:+"$template"} >/dev/null ||
+    { echo "FAIL: no Wine prefix in $bed"; exit 1; }
   trap '"$here/testbed.sh" stop "$bed"; ${after_stop:-:}' EXIT
   # shellcheck source=/dev/null
   . "$bed/env"
