@@ -74,6 +74,9 @@ ENV
   if [ -n "$template" ]; then
     cp -a "$template/prefix" "$WINEPREFIX"
     wineserver -p >/dev/null 2>&1 </dev/null
+    # The prefix's system processes start with its first program and live as long as its
+    # server: started here, they hold no test's output open (ctest waits for it to close).
+    timeout "$boot_seconds" "$wine" wineboot >/dev/null 2>&1 </dev/null || true
   else
     boot
   fi
