@@ -72,8 +72,9 @@ void RefuseLink(const QvFileHandle& held, const std::string& folder, const char*
 // Holds "MSI Cache" for the run, so that it cannot be renamed or replaced by a link while the
 // package below it is in use, and makes sure that only administrators can change what is kept
 // there: the kept package is the product's installation source, which Windows Installer's
-// service reads again, as SYSTEM, for every later repair.
-QvFileHandle HoldSafeCacheFolder(const std::string& cache) {
+// service reads again, as SYSTEM, for every later repair. *user is the running user, as read
+// for the judgement.
+QvFileHandle HoldSafeCacheFolder(const std::string& cache, platform::RunningUser* user) {
   platform::ErrorCode error = 0;
   QvFileHandle held(platform::HoldCacheFolder(cache, &error));
   if (!held.IsValid()) {
@@ -81,16 +82,15 @@ QvFileHandle HoldSafeCacheFolder(const std::string& cache) {
   }
   RefuseLink(held, cache, kConstructor, __LINE__);
   platform::FolderSecurity security;
-  platform::RunningUser user;
   if ((error = platform::ReadFolderSecurity(held.Handle(), &security)) != 0 ||
-      (error = platform::GetRunningUser(&user)) != 0) {
+      (error = platform::GetRunningUser(user)) != 0) {
     Fail(kConstructor, __LINE__, error,
          FormatString("Failed to read the permissions of folder '%s'.", cache.c_str()));
   }
   const std::string unsafe = FormatString(
       "Other users could change the packages kept in folder '%s'; no package is written to it.",
       cache.c_str());
-  switch (JudgeCacheFolder(security, user)) {
+  switch (JudgeCacheFolder(security, *user)) {
     case CacheFolderTrust::kTrusted:
       break;
     case CacheFolderTrust::kRunningUserMayFix:
@@ -126,7 +126,8 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
     Fail(kConstructor, __LINE__, failure.error,
          FormatString("Failed to create folder '%s'.", failure.folder.c_str()));
   }
-  m_cache = HoldSafeCacheFolder(m_path);
+  platform::RunningUser user;
+  m_cache = HoldSafeCacheFolder(m_path, &user);
 
   std::uint32_t guidError = 0;
   const std::string guid = CreateGuidString(&guidError);
@@ -149,12 +150,9 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
   // New, never reused (a folder that is already there may belong to someone else), made and
   // held in one step below the held cache folder, private to the run until the package in it
   // has been read back.
-  platform::RunningUser user;
-  platform::ErrorCode error = platform::GetRunningUser(&user);
-  if (error == 0) {
-    m_folder = QvFileHandle(platform::CreateFolderIn(
-        m_cache.Handle(), guid, platform::PrivateFolderSddl(user.sid), &error));
-  }
+  platform::ErrorCode error = 0;
+  m_folder = QvFileHandle(platform::CreateFolderIn(
+      m_cache.Handle(), guid, platform::PrivateFolderSddl(user.sid), &error));
   if (!m_folder.IsValid()) {
     Fail(kConstructor, __LINE__, error,
          FormatString("Failed to create folder '%s'.", folder.c_str()));
