@@ -40,9 +40,15 @@ QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure) {
   folder.AppendComponent("MSI Cache");
   // Made with a descriptor of its own: left to inherit, it would let its maker and every user
   // change what others keep there. The application-data folder itself the shell made.
-  if (!folder.Exists() && (error = platform::MakeCacheDirectory(folder)) != 0) {
-    if (failure) *failure = CacheFolderFailure{folder, error};
-    return QvFsPath();
+  if (!folder.Exists()) {
+    error = platform::MakeCacheDirectory(folder);
+    // A folder that appeared since the look (another setup started at the same time, or the
+    // look failed) is as good as one that was there: either is held and judged before use.
+    if (error == platform::kErrorAlreadyExists && folder.Exists()) error = 0;
+    if (error != 0) {
+      if (failure) *failure = CacheFolderFailure{folder, error};
+      return QvFsPath();
+    }
   }
   return folder;
 }

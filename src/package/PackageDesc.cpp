@@ -62,7 +62,12 @@ void CompareWithResource(const QvFileHandle& file, const char* path,
 // chooses where the package would go.
 void RefuseLink(const QvFileHandle& held, const std::string& folder, const char* function,
                 int line) {
-  if (platform::IsLink(held.Handle(), folder)) {
+  platform::ErrorCode error = 0;
+  const bool link = platform::IsLink(held.Handle(), folder, &error);
+  if (error != 0) {
+    Fail(function, line, error, FormatString("Failed to look at folder '%s'.", folder.c_str()));
+  }
+  if (link) {
     Fail(function, line, 0,
          FormatString("Folder '%s' is a link to another place; no package is written through it.",
                       folder.c_str()));
@@ -158,11 +163,14 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
          FormatString("Failed to create folder '%s'.", folder.c_str()));
   }
   platform::FileIdentity folderIdentity;
+  if ((error = platform::GetFileIdentity(m_folder.Handle(), &folderIdentity)) != 0) {
+    // Nothing is in it yet.
+    m_folder.Close();
+    platform::RemoveEmptyFolderIn(m_cache.Handle(), guid);
+    Fail(kConstructor, __LINE__, error,
+         FormatString("Failed to identify folder '%s'.", folder.c_str()));
+  }
   try {
-    if (!platform::GetFileIdentity(m_folder.Handle(), &folderIdentity)) {
-      Fail(kConstructor, __LINE__, 0,
-           FormatString("Failed to identify folder '%s'.", folder.c_str()));
-    }
     m_package = WriteResourceToFile(m_folder, fileName, m_path.c_str(), resource);
     // A kept package is from now on changeable by SYSTEM and Administrators only, the user
     // who ran the program included: the file first, while the folder still lets this run
@@ -182,7 +190,7 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
     // name below its held folder only when it is still what this run made.
     if (m_package.IsValid()) {
       platform::FileIdentity file;
-      const bool known = platform::GetFileIdentity(m_package.Handle(), &file);
+      const bool known = platform::GetFileIdentity(m_package.Handle(), &file) == 0;
       m_package.Close();
       if (known) platform::RemoveIfSame(m_folder.Handle(), fileName, file);
     }
@@ -199,7 +207,13 @@ void CMsiPackageDesc::CheckHeld() const {
   const std::string folder = ParentOf(m_path);
   RefuseLink(m_cache, ParentOf(folder), "CMsiPackageDesc::CheckHeld", __LINE__);
   RefuseLink(m_folder, folder, "CMsiPackageDesc::CheckHeld", __LINE__);
-  if (platform::NamesHeldFile(m_path, m_package.Handle())) return;
+  platform::ErrorCode error = 0;
+  const bool same = platform::NamesHeldFile(m_path, m_package.Handle(), &error);
+  if (error != 0) {
+    Fail("CMsiPackageDesc::CheckHeld", __LINE__, error,
+         FormatString("Failed to look at file '%s'.", m_path.c_str()));
+  }
+  if (same) return;
   Fail("CMsiPackageDesc::CheckHeld", __LINE__, 0,
        FormatString("File '%s' is no longer the package that was written to it.", m_path.c_str()));
 }
@@ -215,7 +229,7 @@ CMsiPackageDesc::~CMsiPackageDesc() {
   // A file held without delete sharing cannot be deleted, not even by its holder. One that
   // this descriptor wrote is removed below its held folder, only while it is still that file.
   platform::FileIdentity written;
-  const bool known = platform::GetFileIdentity(m_package.Handle(), &written);
+  const bool known = platform::GetFileIdentity(m_package.Handle(), &written) == 0;
   m_package.Close();
   if (!m_keepFile && known) {
     platform::RemoveIfSame(m_folder.Handle(), m_path.GetFileName(), written);
@@ -243,15 +257,16 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
     if (!file.IsValid()) {
       Fail(kWriteResource, __LINE__, error, FormatString("Failed to create file '%s'.", path));
     }
+    if ((error = platform::GetFileIdentity(file.Handle(), &written)) != 0) {
+      platform::RemoveOnClose(file.Handle());
+      file.Close();
+      Fail(kWriteResource, __LINE__, error, FormatString("Failed to identify file '%s'.", path));
+    }
     // Straight from the loaded resource: no copy of the package is made. Its pages are
     // asked for ahead, in large reads, where they are not in memory yet.
     platform::PrefetchResource(resource);
     std::size_t count = 0;
-    if (!platform::GetFileIdentity(file.Handle(), &written)) {
-      error = 0;
-    } else {
-      error = platform::WriteAllBytes(file.Handle(), resource.data, resource.size, &count);
-    }
+    error = platform::WriteAllBytes(file.Handle(), resource.data, resource.size, &count);
     if (error != 0 || count != resource.size) {
       platform::RemoveOnClose(file.Handle());
       file.Close();
@@ -271,7 +286,10 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
   }
   try {
     platform::FileIdentity opened;
-    if (!platform::GetFileIdentity(held.Handle(), &opened) || !(opened == written)) {
+    if ((error = platform::GetFileIdentity(held.Handle(), &opened)) != 0) {
+      Fail(kWriteResource, __LINE__, error, FormatString("Failed to identify file '%s'.", path));
+    }
+    if (!(opened == written)) {
       Fail(kWriteResource, __LINE__, 0,
            FormatString("File '%s' does not hold the package that was written to it.", path));
     }

@@ -32,7 +32,7 @@ struct FileIdentity {
 inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.index == b.index;
 }
-bool GetFileIdentity(FileHandle file, FileIdentity* identity);
+ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity);
 // Removes the file or empty folder that handle (opened with delete access) refers to, when
 // its last handle closes: whatever name leads to it by then, and nothing else.
 ErrorCode RemoveOnClose(FileHandle handle);
@@ -40,6 +40,10 @@ ErrorCode RemoveOnClose(FileHandle handle);
 // empty folder of identity; a link there is not followed. For what the run made itself, once
 // its own handle on it is closed.
 void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity);
+// Removes the entry name of the folder that parent refers to only when it is an empty folder
+// (a link there is removed itself, never followed): for a folder the run made but could not
+// identify.
+void RemoveEmptyFolderIn(FileHandle parent, const std::string& name);
 // Holds "MSI Cache": while the handle lives, nobody can delete or rename it (delete sharing
 // denied; reading and writing inside stay possible). A link at path (a junction or a symbolic
 // link) is opened itself where the system allows it, not followed. The handle may read the
@@ -47,11 +51,13 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
 // failure.
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error);
 // Whether the held folder, or the entry at its path, is a link (a reparse point): its
-// contents live elsewhere, wherever whoever made the link chooses.
-bool IsLink(FileHandle folder, const std::string& path);
+// contents live elsewhere, wherever whoever made the link chooses. When the folder cannot be
+// looked at, *error is the system's code and the answer is true.
+bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error);
 // Whether path names the very file that held refers to (the same volume and file number):
-// false when the name now leads to another file, or to none.
-bool NamesHeldFile(const std::string& path, FileHandle held);
+// false when the name now leads to another file, or to none. When that cannot be told,
+// *error is the system's code and the answer is false.
+bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error);
 
 // The entries below are made and opened by name inside a held folder (parent), never by a
 // full path: the name is looked up once, below that folder.

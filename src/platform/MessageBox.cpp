@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/FaultInjection.h"
+
 namespace platform {
 namespace {
 ScopedMessageBoxOverride::Handler& CurrentHandler() {
@@ -11,6 +13,7 @@ ScopedMessageBoxOverride::Handler& CurrentHandler() {
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  if (InjectedFault(faults::kMessageBox) != 0) return 0;
   if (CurrentHandler()) return CurrentHandler()(MessageBoxCall{text, caption, type});
   return native::ShowMessageBox(text, caption, type);
 }

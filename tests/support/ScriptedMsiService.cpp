@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FaultInjection.h"
+
 namespace {
 constexpr std::int32_t kStateLocal = 3;  // INSTALLSTATE_LOCAL
+namespace faults = platform::faults;
+using platform::InjectedFault;
 
 std::string Text(const char* text) { return text ? text : "(null)"; }
 std::string Number(long long value) { return std::to_string(value); }
@@ -36,6 +40,7 @@ std::vector<ScriptedMsiService::Call> ScriptedMsiService::CallsNamed(
 
 std::uint32_t ScriptedMsiService::EnumProducts(std::uint32_t index, char* buffer) {
   calls.push_back({"MsiEnumProductsA", {Number(index)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kEnumProducts)) return injected;
   if (index >= installedProducts.size()) return msi::kNoMoreItems;
   std::snprintf(buffer, 64, "%s", installedProducts[index].c_str());
   return msi::kSuccess;
@@ -46,6 +51,7 @@ std::uint32_t ScriptedMsiService::EnumRelatedProducts(const char* upgradeCode,
                                                       char* buffer) {
   calls.push_back(
       {"MsiEnumRelatedProductsA", {Text(upgradeCode), Number(reserved), Number(index)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kEnumRelatedProducts)) return injected;
   const auto family = relatedProducts.find(Text(upgradeCode));
   if (family == relatedProducts.end() || index >= family->second.size()) return msi::kNoMoreItems;
   std::snprintf(buffer, 39, "%s", family->second[index].c_str());
@@ -55,6 +61,7 @@ std::uint32_t ScriptedMsiService::EnumRelatedProducts(const char* upgradeCode,
 std::uint32_t ScriptedMsiService::GetProductInfo(const char* product, const char* attribute,
                                                  char* buffer, std::uint32_t* length) {
   calls.push_back({"MsiGetProductInfoA", {Text(product), Text(attribute), Number(*length)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kGetProductInfo)) return injected;
   if (claimedLength != 0) {
     *length = claimedLength;
     return msi::kMoreData;
@@ -67,6 +74,8 @@ std::uint32_t ScriptedMsiService::GetProductInfo(const char* product, const char
 std::int32_t ScriptedMsiService::GetComponentPath(const char* product, const char* component,
                                                   char* buffer, std::uint32_t* length) {
   calls.push_back({"MsiGetComponentPathA", {Text(product), Text(component), Number(*length)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kGetComponentPath))
+    return static_cast<std::int32_t>(injected);
   if (claimedLength != 0) {
     *length = claimedLength;
     return msi::kStateMoreData;
@@ -79,6 +88,8 @@ std::int32_t ScriptedMsiService::GetComponentPath(const char* product, const cha
 std::int32_t ScriptedMsiService::LocateComponent(const char* component, char* buffer,
                                                  std::uint32_t* length) {
   calls.push_back({"MsiLocateComponentA", {Text(component), Number(*length)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kLocateComponent))
+    return static_cast<std::int32_t>(injected);
   const auto path = locatedComponents.find(Text(component));
   if (path == locatedComponents.end()) return msi::kStateUnknown;
   return CopySized(path->second, buffer, length) ? kStateLocal : msi::kStateMoreData;
@@ -94,12 +105,24 @@ int ScriptedMsiService::SetInternalUI(int level, void** ownerWindow) {
 std::uint32_t ScriptedMsiService::EnableLog(std::uint32_t mode, const char* path,
                                             std::uint32_t attributes) {
   calls.push_back({"MsiEnableLogA", {Number(mode), Text(path), Number(attributes)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kEnableLog)) return injected;
   return msi::kSuccess;
 }
 
 std::uint32_t ScriptedMsiService::InstallProduct(const char* packagePath, const char* properties) {
   calls.push_back({"MsiInstallProductA", {Text(packagePath), Text(properties)}});
+  if (const std::uint32_t injected = InjectedFault(faults::kInstallProduct)) return injected;
+  if (onInstall) onInstall(packagePath);
   return installResult;
+}
+
+std::uint32_t ScriptedMsiService::CheckBindings(std::string* missing) {
+  if (const std::uint32_t injected = InjectedFault(faults::kCheckBindings)) {
+    *missing = "MsiInstallProductA";
+    return injected;
+  }
+  *missing = missingEntry;
+  return bindingsError;
 }
 
 std::int32_t ScriptedMsiService::CreateInstallerObject(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ class ScriptedMsiService : public msi::IService {
   // Non-zero: every sized call answers "more data" with this length, as a broken service might.
   std::uint32_t claimedLength = 0;
   std::uint32_t installResult = 0;
+  // Runs when an install would start, with the package path: what the package is then.
+  std::function<void(const char* packagePath)> onInstall;
   // Non-zero: CreateInstallerObject fails with this HRESULT. Otherwise the system's own
   // reader answers, so package reads use the real package files.
   std::int32_t createResult = 0;
@@ -55,9 +58,6 @@ class ScriptedMsiService : public msi::IService {
   int SetInternalUI(int level, void** ownerWindow) override;
   std::uint32_t EnableLog(std::uint32_t mode, const char* path, std::uint32_t attributes) override;
   std::uint32_t InstallProduct(const char* packagePath, const char* properties) override;
-  std::uint32_t CheckBindings(std::string* missing) override {
-    *missing = missingEntry;
-    return bindingsError;
-  }
+  std::uint32_t CheckBindings(std::string* missing) override;
   std::int32_t CreateInstallerObject(std::unique_ptr<msi::IInstallerObject>* object) override;
 };

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <process.h>
+#include <windows.h>
 static std::string NativePath(const std::string& path) { return path; }
 static int ProcessId() { return _getpid(); }
 #else
@@ -20,8 +22,15 @@ static int ProcessId() { return static_cast<int>(getpid()); }
 #endif
 
 std::vector<unsigned char> ReadFileBytes(const std::string& windowsPath) {
-  std::ifstream in(NativePath(windowsPath), std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+  // In one read: a byte at a time takes a second for a package under the sanitizers.
+  std::ifstream in(NativePath(windowsPath), std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0) return {};
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in) bytes.clear();
+  return bytes;
 }
 
 bool FileExists(const std::string& windowsPath) {
@@ -49,4 +58,27 @@ std::vector<std::string> ListFolder(const std::string& windowsPath) {
   }
   closedir(folder);
   return names;
+}
+
+void RemoveTree(const std::string& windowsPath) {
+  namespace fs = std::filesystem;
+  const fs::path root(NativePath(windowsPath));
+  std::error_code ignored;
+  // The kept packages and their folders are read-only.
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (fs::recursive_directory_iterator it(root, ignored), end; !ignored && it != end;
+       it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root, ignored);
+}
+
+std::size_t OpenHandleCount() {
+#if defined(_WIN32)
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+#else
+  return ListFolder("Z:\\proc\\self\\fd").size();
+#endif
 }

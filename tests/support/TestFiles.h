@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,9 @@ std::string NewScratchPath(const std::string& name);
 
 // Names of the entries of a folder, "." and ".." left out.
 std::vector<std::string> ListFolder(const std::string& windowsPath);
+
+// Removes a file or a folder and all it holds, read-only entries too; nothing when absent.
+void RemoveTree(const std::string& windowsPath);
+
+// The handles (host: file descriptors) the process has open.
+std::size_t OpenHandleCount();

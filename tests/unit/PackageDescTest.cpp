@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "Fixtures.h"
 #include "ScriptedMsiService.h"
@@ -11,6 +12,7 @@
 #include "installer/ProductInstallerBase.h"
 #include "package/Folders.h"
 #include "package/PackageDesc.h"
+#include "platform/FaultInjection.h"
 #include "platform/FileSystem.h"
 #include "platform/Security.h"
 
@@ -168,11 +170,10 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
   struct Case {
     const char* name;
     platform::host::FileFaults faults;
+    const platform::FaultPoint* failing;  // null: none
     std::uint32_t errorCode;  // 0: a text error
     std::string messagePart;
   };
-  platform::host::FileFaults noGuid;
-  noGuid.guidFails = true;
   platform::host::FileFaults fullDisk;
   fullDisk.writeLimit = 1000000;
   platform::host::FileFaults swapped;
@@ -193,10 +194,10 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
   };
   const Case kCases[] = {
       // Not the all-zero folder: it may be another's, planted there.
-      {"no new GUID", noGuid, 1739, "Failed to make a new folder name in folder '" + cache + "'."},
-      {"the disk is full", fullDisk, 112, "Failed to write file '" + cache + "\\{"},
-      {"the bytes differ on read-back", swapped, 0, "File '" + cache + "\\{"},
-      {"a byte follows the package on read-back", appended, 0, "File '" + cache + "\\{"},
+      {"no new GUID", {}, &platform::faults::kCreateGuid, 1739, "Failed to make a new folder name in folder '" + cache + "'."},
+      {"the disk is full", fullDisk, nullptr, 112, "Failed to write file '" + cache + "\\{"},
+      {"the bytes differ on read-back", swapped, nullptr, 0, "File '" + cache + "\\{"},
+      {"a byte follows the package on read-back", appended, nullptr, 0, "File '" + cache + "\\{"},
   };
   // A folder of another's under the all-zero GUID, with a file of its own.
   ASSERT_TRUE(QvFsPath(zeroFolder.c_str()).CreateDirectoryTree());
@@ -205,6 +206,8 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> before = ListFolder(cache);
     const platform::host::ScopedFileFaults faults(c.faults);
+    std::optional<platform::FaultInjector> injector;
+    if (c.failing) injector.emplace(*c.failing);
     const auto error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
     ASSERT_NE(nullptr, error);
     EXPECT_EQ(c.errorCode, ErrorCodeOf(*error));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/FaultInjection.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/HostDrive.h"
 
@@ -56,6 +57,7 @@ FileHandle InvalidFileHandle() {
 }
 
 bool FindFirstEntry(const std::string& pattern) {
+  if (InjectedFault(faults::kFindFirstEntry) != 0) return false;
   // The only pattern in use is <folder>\*.*, which matches every entry, "." included.
   std::string folder = pattern;
   if (folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "*.*") == 0)
@@ -74,6 +76,7 @@ ErrorCode MakeDirectory(const std::string& path) {
 }
 
 ErrorCode MakeCacheDirectory(const std::string& path) {
+  if (const ErrorCode injected = InjectedFault(faults::kMakeCacheDirectory)) return injected;
   // The host's nearest to CacheFolderSddl: others may list and read, not change.
   return mkdir(host::ToHostPath(path).c_str(), 0755) == 0 ? 0
                                                           : FromErrno(errno, kErrorAlreadyExists);
@@ -83,6 +86,7 @@ void RemoveFile(const std::string& path) { unlink(host::ToHostPath(path).c_str()
 
 // The host has no share modes: the handles only keep the entries open.
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kHoldCacheFolder)) != 0) return InvalidFileHandle();
   return OpenOrFail(path, O_RDONLY | O_DIRECTORY, 0, error);
 }
 
@@ -102,6 +106,7 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
                           ErrorCode* error) {
   // The host's nearest to the private descriptor: the owner alone. Unlike the Windows call,
   // making and opening are two steps here.
+  if ((*error = InjectedFault(faults::kCreateFolderIn)) != 0) return InvalidFileHandle();
   if (mkdirat(ToDescriptor(parent), name.c_str(), 0700) != 0) {
     *error = FromErrno(errno, kErrorAlreadyExists);
     return InvalidFileHandle();
@@ -110,10 +115,12 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
 }
 
 FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kCreateFileIn)) != 0) return InvalidFileHandle();
   return OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644, error);
 }
 
 FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kOpenFileIn)) != 0) return InvalidFileHandle();
   return OpenAtOrFail(folder, name, O_RDONLY, 0, error);
 }
 
@@ -123,11 +130,12 @@ FileIdentity IdentityOf(const struct stat& info) {
 }
 }  // namespace
 
-bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  if (const ErrorCode injected = InjectedFault(faults::kGetFileIdentity)) return injected;
   struct stat info {};
-  if (fstat(ToDescriptor(file), &info) != 0) return false;
+  if (fstat(ToDescriptor(file), &info) != 0) return FromErrno(errno, 0);
   *identity = IdentityOf(info);
-  return true;
+  return 0;
 }
 
 ErrorCode RemoveOnClose(FileHandle handle) {
@@ -153,18 +161,34 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
   }
 }
 
-bool IsLink(FileHandle folder, const std::string& path) {
+void RemoveEmptyFolderIn(FileHandle parent, const std::string& name) {
+  // The system refuses a folder that is not empty, and a link.
+  unlinkat(ToDescriptor(parent), name.c_str(), AT_REMOVEDIR);
+}
+
+bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kIsLink)) != 0) return true;
   struct stat held {
   }, named{};
-  if (fstat(ToDescriptor(folder), &held) != 0 || !S_ISDIR(held.st_mode)) return true;
+  if (fstat(ToDescriptor(folder), &held) != 0) {
+    *error = FromErrno(errno, 0);
+    return true;
+  }
+  if (!S_ISDIR(held.st_mode)) return true;
   return lstat(host::ToHostPath(path).c_str(), &named) != 0 || S_ISLNK(named.st_mode);
 }
 
-bool NamesHeldFile(const std::string& path, FileHandle held) {
+bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kNamesHeldFile)) != 0) return false;
   struct stat named {};
+  if (stat(host::ToHostPath(path).c_str(), &named) != 0) {
+    // No file under the name is an answer: it is not the held one.
+    if (errno != ENOENT && errno != ENOTDIR) *error = FromErrno(errno, 0);
+    return false;
+  }
   FileIdentity heldIdentity;
-  return stat(host::ToHostPath(path).c_str(), &named) == 0 &&
-         GetFileIdentity(held, &heldIdentity) && IdentityOf(named) == heldIdentity;
+  if ((*error = GetFileIdentity(held, &heldIdentity)) != 0) return false;
+  return IdentityOf(named) == heldIdentity;
 }
 
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written) {
@@ -174,6 +198,7 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
     host::FileFaults& faults = host::Faults();
     const std::size_t room = faults.writeLimit - std::min(faults.bytesWritten, faults.writeLimit);
     if (room == 0) return FromErrno(ENOSPC, 0);
+    if (const ErrorCode injected = InjectedFault(faults::kWritePiece)) return injected;
     const ssize_t done =
         write(ToDescriptor(file), bytes + *written, std::min(size - *written, room));
     if (done < 0) {
@@ -188,6 +213,8 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
 }
 
 ErrorCode ReadBytes(FileHandle file, void* buffer, std::size_t size, std::size_t* read) {
+  *read = 0;
+  if (const ErrorCode injected = InjectedFault(faults::kReadPiece)) return injected;
   ssize_t done;
   do {
     done = ::read(ToDescriptor(file), buffer, size);

@@ -1,14 +1,18 @@
 #include "platform/Guid.h"
 
 #include <cstdio>
+#include <cstring>
 
-#include "platform/posix/HostDrive.h"
+#include "platform/FaultInjection.h"
 
 namespace platform {
 
 std::uint32_t CreateGuidBytes(std::uint8_t (&bytes)[16]) {
   constexpr std::uint32_t kUuidNoAddress = 1739;  // RPC_S_UUID_NO_ADDRESS
-  if (host::Faults().guidFails) return kUuidNoAddress;
+  if (const std::uint32_t injected = InjectedFault(faults::kCreateGuid)) {
+    std::memset(bytes, 0, sizeof(bytes));
+    return injected;
+  }
   std::FILE* random = std::fopen("/dev/urandom", "rb");
   if (random == nullptr) return kUuidNoAddress;
   const bool filled = std::fread(bytes, 1, sizeof(bytes), random) == sizeof(bytes);

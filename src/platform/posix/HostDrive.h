@@ -54,8 +54,6 @@ struct FileFaults {
   // Runs with the host path of a file that was just closed after writing: another process's
   // chance to change it before it is opened again.
   std::function<void(const std::string& hostPath)> afterWriteClose;
-  // CoCreateGuid fails: the GUID stays all zero.
-  bool guidFails = false;
   // What writes have added since these faults came in force.
   std::size_t bytesWritten = 0;
 };

@@ -1,9 +1,18 @@
 #include "platform/posix/LibmsiInstaller.h"
 
+#include <dirent.h>
 #include <libmsi.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <utility>
 
+#include "platform/FaultInjection.h"
 #include "platform/posix/HostDrive.h"
 
 namespace platform::host {
@@ -46,10 +55,52 @@ class GErrorOwner {
 
 [[noreturn]] void Fail() { throw msi::ComError{kDispatchException}; }
 
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  if (DIR* folder = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(folder)) {
+      const int fd = std::atoi(entry->d_name);
+      // Not the listing's own, whose number the next open takes.
+      if (entry->d_name[0] != '.' && fd != dirfd(folder)) open.push_back(fd);
+    }
+    closedir(folder);
+  }
+  return open;
+}
+
+// libmsi (0.101) leaves the package file's descriptor open when the database goes: closes,
+// when the read is over, what was opened on that file during it, and nothing else.
+class PackageDescriptors {
+ public:
+  explicit PackageDescriptors(std::string hostPath)
+      : m_hostPath(std::move(hostPath)), m_before(OpenDescriptors()) {}
+  PackageDescriptors(const PackageDescriptors&) = delete;
+  PackageDescriptors& operator=(const PackageDescriptors&) = delete;
+  ~PackageDescriptors() {
+    struct stat package {};
+    if (stat(m_hostPath.c_str(), &package) != 0) return;
+    for (const int fd : OpenDescriptors()) {
+      struct stat opened {};
+      if (std::find(m_before.begin(), m_before.end(), fd) == m_before.end() &&
+          fstat(fd, &opened) == 0 && opened.st_dev == package.st_dev &&
+          opened.st_ino == package.st_ino) {
+        close(fd);
+      }
+    }
+  }
+
+ private:
+  std::string m_hostPath;
+  std::vector<int> m_before;
+};
+
 }  // namespace
 
 bool LibmsiInstaller::FetchFirstString(const std::string& path, const std::string& sql,
                                        std::string* value) {
+  if (const std::uint32_t injected = InjectedFault(faults::kFetchFirstString))
+    throw msi::ComError{static_cast<std::int32_t>(injected)};
+  const PackageDescriptors descriptors(ToHostPath(path));
   GErrorOwner openError;
   GObjectRef<LibmsiDatabase> database(libmsi_database_new(
       ToHostPath(path).c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, openError.Receive()));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/FaultInjection.h"
 #include "platform/posix/HostDrive.h"
 
 namespace platform {
@@ -13,6 +14,10 @@ char g_shellFolderModule;
 }  // namespace
 
 ModuleHandle LoadSystemLibrary(const char* name, std::uint32_t* error) {
+  if (const std::uint32_t injected = InjectedFault(faults::kLoadSystemLibrary)) {
+    if (error) *error = injected;
+    return nullptr;
+  }
   if (std::strcmp(name, "SHFolder.dll") == 0 && host::CommonAppDataFolder())
     return &g_shellFolderModule;
   if (error) *error = 126;  // ERROR_MOD_NOT_FOUND

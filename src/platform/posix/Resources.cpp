@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/FaultInjection.h"
+
 // The package files are linked in as data blobs (HostPackages.S).
 extern "C" {
 extern const unsigned char qv_package_x64_begin[];
@@ -16,6 +18,7 @@ extern const unsigned char qv_package_x86_end[];
 namespace platform {
 
 ResourceBytes FindMsiResource(ModuleHandle module, int id) {
+  if (InjectedFault(faults::kFindMsiResource) != 0) return {};
   if (module != CurrentProcessModule()) return {};
   switch (id) {
     case 129:
@@ -31,6 +34,7 @@ ResourceBytes FindMsiResource(ModuleHandle module, int id) {
 
 void PrefetchResource(const ResourceBytes& resource) {
   if (resource.data == nullptr || resource.size == 0) return;
+  if (InjectedFault(faults::kPrefetchResource) != 0) return;
   // The advice works on whole pages.
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<std::uintptr_t>(resource.data) & ~(page - 1);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/FaultInjection.h"
 #include "platform/posix/Descriptor.h"
 
 namespace platform {
@@ -24,12 +25,14 @@ std::uint32_t RightsOf(mode_t bits, mode_t read, mode_t write) {
 }  // namespace
 
 ErrorCode GetRunningUser(RunningUser* user) {
+  if (const ErrorCode injected = InjectedFault(faults::kGetRunningUser)) return injected;
   user->sid = UserSid(geteuid());
   user->administrator = false;
   return 0;
 }
 
 ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
+  if (const ErrorCode injected = InjectedFault(faults::kReadFolderSecurity)) return injected;
   struct stat info {};
   if (fstat(ToDescriptor(folder), &info) != 0) return 5;  // ERROR_ACCESS_DENIED
   security->owner = UserSid(info.st_uid);
@@ -43,6 +46,7 @@ ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
 }
 
 ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
+  if (const ErrorCode injected = InjectedFault(faults::kSetProtectedDacl)) return injected;
   struct stat info {};
   const int fd = ToDescriptor(handle);
   if (fstat(fd, &info) != 0) return 5;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FaultInjection.h"
 #include "platform/posix/HostDrive.h"
 
 namespace platform {
@@ -13,6 +14,8 @@ constexpr int kFlagCreate = 0x8000;  // CSIDL_FLAG_CREATE
 }  // namespace
 
 std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t, char* buffer) {
+  if (const std::uint32_t injected = InjectedFault(faults::kGetFolderPath))
+    return static_cast<std::int32_t>(injected);
   const std::string* folder = host::CommonAppDataFolder();
   if (library == nullptr || folder == nullptr) {
     return static_cast<std::int32_t>(0x8007007F);  // HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)

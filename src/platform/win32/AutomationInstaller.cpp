@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 
 namespace platform::win32 {
 
@@ -96,6 +97,8 @@ ComPtr<IDispatch> InvokeForObject(IDispatch* object, DISPID member, Arguments& a
 }  // namespace
 
 std::int32_t AutomationInstaller::Create(std::unique_ptr<msi::IInstallerObject>* object) {
+  if (const std::uint32_t injected = InjectedFault(faults::kCreateInstallerObject))
+    return static_cast<std::int32_t>(injected);
   ComPtr<IUnknown> unknown;
   HRESULT hr = CoCreateInstance(kInstallerId, nullptr, kAllContexts, IID_IUnknown,
                                 reinterpret_cast<void**>(unknown.Receive()));
@@ -111,6 +114,8 @@ std::int32_t AutomationInstaller::Create(std::unique_ptr<msi::IInstallerObject>*
 
 bool AutomationInstaller::FetchFirstString(const std::string& path, const std::string& sql,
                                            std::string* value) {
+  if (const std::uint32_t injected = InjectedFault(faults::kFetchFirstString))
+    throw msi::ComError{static_cast<std::int32_t>(injected)};
   Arguments openArguments;
   openArguments.AddText(path);
   openArguments.AddInt32(kOpenReadOnly);

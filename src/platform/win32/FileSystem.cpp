@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/FaultInjection.h"
 #include "platform/Security.h"
 #include "platform/win32/Owners.h"
 #include "platform/win32/RelativeOpen.h"
@@ -22,6 +23,7 @@ constexpr DWORD kWritePiece = 1u << 20;
 FileHandle InvalidFileHandle() { return INVALID_HANDLE_VALUE; }
 
 bool FindFirstEntry(const std::string& pattern) {
+  if (InjectedFault(faults::kFindFirstEntry) != 0) return false;
   WIN32_FIND_DATAA entry;
   win32::UniqueFindHandle search(FindFirstFileA(pattern.c_str(), &entry));
   return search.IsValid();
@@ -32,7 +34,8 @@ ErrorCode MakeDirectory(const std::string& path) {
 }
 
 ErrorCode MakeCacheDirectory(const std::string& path) {
-  ErrorCode error = 0;
+  ErrorCode error = InjectedFault(faults::kMakeCacheDirectory);
+  if (error != 0) return error;
   const win32::SecurityDescriptor descriptor(CacheFolderSddl(), &error);
   if (!descriptor.Get()) return error;
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
@@ -53,6 +56,7 @@ FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
   // A junction is opened itself, so that IsLink sees it. The right to set the DACL is asked
   // for first, as a folder that must be made safe needs it; a folder the user may not change
   // is held without it.
+  if ((*error = InjectedFault(faults::kHoldCacheFolder)) != 0) return INVALID_HANDLE_VALUE;
   for (const DWORD extra : {static_cast<DWORD>(WRITE_DAC), static_cast<DWORD>(0)}) {
     HANDLE folder = CreateFileA(path.c_str(), kHeldFolderAccess | extra, kFolderShare, nullptr,
                                 OPEN_EXISTING,
@@ -66,6 +70,7 @@ FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
 
 FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string& sddl,
                           ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kCreateFolderIn)) != 0) return INVALID_HANDLE_VALUE;
   const win32::SecurityDescriptor descriptor(sddl, error);
   if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
   // The handle keeps the access it was opened with when the DACL is changed later: Windows
@@ -76,6 +81,7 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
 }
 
 FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kCreateFileIn)) != 0) return INVALID_HANDLE_VALUE;
   // The file inherits the GUID folder's DACL.
   return win32::OpenRelative(folder, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr,
@@ -83,6 +89,7 @@ FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* e
 }
 
 FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kOpenFileIn)) != 0) return INVALID_HANDLE_VALUE;
   return win32::OpenRelative(folder, name, GENERIC_READ | WRITE_DAC, FILE_SHARE_READ, FILE_OPEN,
                              FILE_NON_DIRECTORY_FILE, nullptr, error);
 }
@@ -93,17 +100,27 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
       parent, name, DELETE | FILE_READ_ATTRIBUTES,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, nullptr, &error));
   FileIdentity found;
-  if (entry.IsValid() && GetFileIdentity(entry.Get(), &found) && found == identity) {
+  if (entry.IsValid() && GetFileIdentity(entry.Get(), &found) == 0 && found == identity) {
     RemoveOnClose(entry.Get());
   }
 }
 
-bool GetFileIdentity(FileHandle file, FileIdentity* identity) {
+void RemoveEmptyFolderIn(FileHandle parent, const std::string& name) {
+  ErrorCode error = 0;
+  const win32::UniqueFileHandle entry(win32::OpenRelative(
+      parent, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+      FILE_DIRECTORY_FILE, nullptr, &error));
+  // The system refuses to delete a folder that is not empty.
+  if (entry.IsValid()) RemoveOnClose(entry.Get());
+}
+
+ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
+  if (const ErrorCode injected = InjectedFault(faults::kGetFileIdentity)) return injected;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return false;
+  if (!GetFileInformationByHandle(file, &info)) return GetLastError();
   identity->volume = info.dwVolumeSerialNumber;
   identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
+  return 0;
 }
 
 ErrorCode RemoveOnClose(FileHandle handle) {
@@ -113,25 +130,37 @@ ErrorCode RemoveOnClose(FileHandle handle) {
              : GetLastError();
 }
 
-bool IsLink(FileHandle folder, const std::string& path) {
+bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
   // Windows reports a junction on the handle that opened it; Wine follows a symbolic link
   // when opening but reports it on the path. Either answer is taken.
+  *error = InjectedFault(faults::kIsLink);
   BY_HANDLE_FILE_INFORMATION held{};
-  if (!GetFileInformationByHandle(folder, &held)) return true;
+  if (*error == 0 && !GetFileInformationByHandle(folder, &held)) *error = GetLastError();
+  if (*error != 0) return true;
+  // No entry at the path any more (the held folder was moved away) is as foreign as a link.
   const DWORD named = GetFileAttributesA(path.c_str());
   return (held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
          !(held.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || named == INVALID_FILE_ATTRIBUTES ||
          (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool NamesHeldFile(const std::string& path, FileHandle held) {
+bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kNamesHeldFile)) != 0) return false;
   // Attributes only: such an open conflicts with no sharing mode, so it works while the file
   // is held.
   const win32::UniqueFileHandle named(CreateFileA(
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!named.IsValid()) {
+    const DWORD failure = GetLastError();
+    // No file under the name is an answer: it is not the held one.
+    if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) *error = failure;
+    return false;
+  }
   FileIdentity a, b;
-  return named.IsValid() && GetFileIdentity(named.Get(), &a) && GetFileIdentity(held, &b) && a == b;
+  if ((*error = GetFileIdentity(named.Get(), &a)) != 0 || (*error = GetFileIdentity(held, &b)) != 0)
+    return false;
+  return a == b;
 }
 
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written) {
@@ -140,6 +169,7 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
   while (*written < size) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - *written, kWritePiece));
     DWORD done = 0;
+    if (const ErrorCode injected = InjectedFault(faults::kWritePiece)) return injected;
     if (!WriteFile(file, bytes + *written, chunk, &done, nullptr)) {
       const DWORD error = GetLastError();
       *written += done;
@@ -152,6 +182,8 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
 }
 
 ErrorCode ReadBytes(FileHandle file, void* buffer, std::size_t size, std::size_t* read) {
+  *read = 0;
+  if (const ErrorCode injected = InjectedFault(faults::kReadPiece)) return injected;
   DWORD done = 0;
   const BOOL ok = ReadFile(
       file, buffer, static_cast<DWORD>(std::min<std::size_t>(size, kLargestRead)), &done, nullptr);

@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace platform {
 
 std::uint32_t CreateGuidBytes(std::uint8_t (&bytes)[16]) {
+  if (const std::uint32_t injected = InjectedFault(faults::kCreateGuid)) {
+    std::memset(bytes, 0, sizeof(bytes));
+    return injected;
+  }
   GUID guid{};
   const HRESULT result = CoCreateGuid(&guid);
   std::memcpy(bytes, &guid, sizeof(guid));

@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 
@@ -36,6 +37,10 @@ HMODULE LoadFromSystemFolder(const char* name, DWORD* failure) {
 }  // namespace
 
 ModuleHandle LoadSystemLibrary(const char* name, std::uint32_t* error) {
+  if (const std::uint32_t injected = InjectedFault(faults::kLoadSystemLibrary)) {
+    if (error) *error = injected;
+    return nullptr;
+  }
   static const bool searchFlags = FindSetDefaultDllDirectories() != nullptr;
   DWORD failure = ERROR_SUCCESS;
   HMODULE module = nullptr;

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 
@@ -28,7 +29,8 @@ Wow64Answer native::QueryWow64() {
   static_assert(std::is_same_v<IsWow64ProcessFn, decltype(&::IsWow64Process)>,
                 "IsWow64Process is declared otherwise");
   const auto isWow64Process = win32::FindKernelEntry<IsWow64ProcessFn>("IsWow64Process");
-  if (isWow64Process == nullptr) return Wow64Answer::kUnavailable;
+  if (isWow64Process == nullptr || InjectedFault(faults::kQueryWow64) != 0)
+    return Wow64Answer::kUnavailable;
   BOOL answer = FALSE;
   if (!isWow64Process(GetCurrentProcess(), &answer)) return Wow64Answer::kUnavailable;
   return answer ? Wow64Answer::kYes : Wow64Answer::kNo;

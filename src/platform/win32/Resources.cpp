@@ -1,11 +1,13 @@
 #include "platform/Resources.h"
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 
 namespace platform {
 
 ResourceBytes FindMsiResource(ModuleHandle module, int id) {
+  if (InjectedFault(faults::kFindMsiResource) != 0) return {};
   auto* instance = static_cast<HMODULE>(module);
   HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(id), "MSI");
   if (info == nullptr) return {};
@@ -25,6 +27,7 @@ void PrefetchResource(const ResourceBytes& resource) {
   using Prefetch = BOOL(WINAPI*)(HANDLE, ULONG_PTR, RangeEntry*, ULONG);
   const auto prefetch = win32::FindKernelEntry<Prefetch>("PrefetchVirtualMemory");
   if (prefetch == nullptr || resource.data == nullptr) return;
+  if (InjectedFault(faults::kPrefetchResource) != 0) return;
   RangeEntry range{const_cast<void*>(resource.data), resource.size};
   prefetch(GetCurrentProcess(), 1, &range, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/Owners.h"
 #include "platform/win32/SecurityDescriptor.h"
 // <sddl.h> and <aclapi.h> need <windows.h> first.
@@ -23,6 +24,7 @@ std::string SidText(PSID sid, ErrorCode* error) {
 }  // namespace
 
 ErrorCode GetRunningUser(RunningUser* user) {
+  if (const ErrorCode injected = InjectedFault(faults::kGetRunningUser)) return injected;
   HANDLE rawToken = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return GetLastError();
   const win32::UniqueKernelHandle token(rawToken);
@@ -48,6 +50,7 @@ ErrorCode GetRunningUser(RunningUser* user) {
 }
 
 ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
+  if (const ErrorCode injected = InjectedFault(faults::kReadFolderSecurity)) return injected;
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -89,7 +92,8 @@ ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
 }
 
 ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
-  ErrorCode error = 0;
+  ErrorCode error = InjectedFault(faults::kSetProtectedDacl);
+  if (error != 0) return error;
   const win32::SecurityDescriptor descriptor(sddl, &error);
   if (!descriptor.Get()) return error;
   // On the handle alone: nothing is propagated to what the folder holds, by any name.

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/Entries.h"
 #include "platform/win32/WindowsApi.h"
 // <shlobj.h> needs <windows.h> first; only for the declaration the type is checked against.
@@ -11,6 +12,8 @@ namespace platform {
 
 std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t flags,
                                char* buffer) {
+  if (const std::uint32_t injected = InjectedFault(faults::kGetFolderPath))
+    return static_cast<std::int32_t>(injected);
   using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
   // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
   static_assert(std::is_same_v<GetFolderPathFn, decltype(&::SHGetFolderPathA)>,

@@ -1,0 +1,352 @@
+// A whole run of the setup program, made again with each operation that can fail failing in
+// turn, once with its typical error and once out of memory where it allocates. After each: the
+// user saw what the failure calls for (the "Error" box, or nothing but the empty result), the
+// cache holds nothing but a complete package, no handle stayed open, and Windows Installer
+// was given only a package that was read back and is still the one written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "ScriptedMsiService.h"
+#include "TestFiles.h"
+#include "app/QvHalcyonSetupBootApp.h"
+#include "base/NarrowString.h"
+#include "package/Folders.h"
+#include "platform/FaultInjection.h"
+#include "platform/MessageBox.h"
+#include "platform/OsVersion.h"
+
+#if !defined(_WIN32)
+#include "platform/posix/HostDrive.h"
+#endif
+
+namespace {
+
+using platform::FaultKind;
+using platform::FaultPoint;
+
+enum class Outcome {
+  kInstalled,     // one install call, with the package read back
+  kNotInstalled,  // the documented empty result: no "Error" box, nothing installed
+  kErrorBox,      // one "Error" box, nothing installed
+};
+
+enum class Code {
+  kNone,           // a text error
+  kAsInjected,     // the code the operation failed with
+  kOfWin32Result,  // the Windows error inside the HRESULT the operation failed with
+};
+
+// What a failure of point must give; after: the operation asked just before it ("" for any),
+// where one operation serves several steps.
+struct Rule {
+  const char* point;
+  const char* after;
+  Outcome outcome;
+  Code code;
+  std::string message;  // the box's text holds it
+};
+
+std::vector<Rule> Rules(const std::string& cache) {
+  const std::string guid = cache + "\\{";
+  using O = Outcome;
+  return {
+      {"OleInitialize", "", O::kInstalled, Code::kNone, ""},
+      {"msi.dll entries", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to find entry 'MsiInstallProductA' in 'msi.dll'."},
+      {"LoadLibraryExA", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to find the common application data folder."},
+      {"SHGetFolderPathA", "", O::kErrorBox, Code::kOfWin32Result,
+       "Failed to find the common application data folder."},
+      // The look only decides whether "MSI Cache" is made; a folder that is there is taken.
+      {"FindFirstFileA", "", O::kInstalled, Code::kNone, ""},
+      {"CreateDirectoryA(MSI Cache)", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to create folder '" + cache + "'."},
+      {"HoldCacheFolder", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to open folder '" + cache + "'."},
+      {"IsLink", "", O::kErrorBox, Code::kAsInjected, "Failed to look at folder '" + cache},
+      {"GetSecurityInfo", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to read the permissions of folder '" + cache + "'."},
+      {"GetTokenInformation", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to read the permissions of folder '" + cache + "'."},
+      // Making "MSI Cache" safe, where the running user may: without it nothing is written.
+      {"SetKernelObjectSecurity", "GetTokenInformation", O::kErrorBox, Code::kAsInjected,
+       "Other users could change the packages kept in folder '" + cache +
+           "'; no package is written to it."},
+      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to make '" + cache},
+      {"CoCreateGuid", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to make a new folder name in folder '" + cache + "'."},
+      {"FindResourceA", "", O::kErrorBox, Code::kNone,
+       "Failed to find the package for file '" + guid},
+      {"CreateFolderIn", "", O::kErrorBox, Code::kAsInjected, "Failed to create folder '" + guid},
+      {"GetFileInformationByHandle", "CreateFolderIn", O::kErrorBox, Code::kAsInjected,
+       "Failed to identify folder '" + guid},
+      {"GetFileInformationByHandle", "CreateFileIn", O::kErrorBox, Code::kAsInjected,
+       "Failed to identify file '" + guid},
+      {"GetFileInformationByHandle", "OpenFileIn", O::kErrorBox, Code::kAsInjected,
+       "Failed to identify file '" + guid},
+      {"GetFileInformationByHandle", "NamesHeldFile", O::kErrorBox, Code::kAsInjected,
+       "Failed to look at file '" + guid},
+      // Letting the package go after the install: nothing is removed, nothing to tell.
+      {"GetFileInformationByHandle", "MsiInstallProductA", O::kInstalled, Code::kNone, ""},
+      {"CreateFileIn", "", O::kErrorBox, Code::kAsInjected, "Failed to create file '" + guid},
+      {"PrefetchVirtualMemory", "", O::kInstalled, Code::kNone, ""},
+      {"WriteFile", "", O::kErrorBox, Code::kAsInjected, "Failed to write file '" + guid},
+      {"OpenFileIn", "", O::kErrorBox, Code::kAsInjected, "Failed to open file '" + guid},
+      {"ReadFile", "", O::kErrorBox, Code::kAsInjected, "Failed to read file '" + guid},
+      {"NamesHeldFile", "", O::kErrorBox, Code::kAsInjected, "Failed to look at file '" + guid},
+      {"CoCreateInstance(WindowsInstaller.Installer)", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to create Windows installer object."},
+      {"Installer.OpenDatabase", "", O::kErrorBox, Code::kNone, "Failed to read '"},
+      // Windows Installer's answers are never errors: a failed enumeration lists nothing, a
+      // failed query gives an empty text, and the run goes on with what it has.
+      {"MsiEnumProductsA", "", O::kInstalled, Code::kNone, ""},
+      {"MsiEnumRelatedProductsA", "", O::kInstalled, Code::kNone, ""},
+      {"MsiGetProductInfoA", "", O::kInstalled, Code::kNone, ""},
+      {"MsiLocateComponentA", "", O::kInstalled, Code::kNone, ""},
+      {"MsiGetComponentPathA", "", O::kInstalled, Code::kNone, ""},
+      // A question that could not be shown was not answered Yes.
+      {"MessageBoxA", "", O::kNotInstalled, Code::kNone, ""},
+      {"MsiInstallProductA", "", O::kNotInstalled, Code::kNone, ""},
+  };
+}
+
+const Rule* FindRule(const std::vector<Rule>& rules, const char* point, const char* before) {
+  const Rule* general = nullptr;
+  for (const Rule& rule : rules) {
+    if (std::strcmp(rule.point, point) != 0) continue;
+    if (rule.after[0] == '\0') general = &rule;
+    if (before && std::strcmp(rule.after, before) == 0) return &rule;
+  }
+  return general;
+}
+
+// The operations a run may fail in the Windows build: the cache folder's and the package's.
+// (Windows Installer is the scripted one there too.)
+bool IsFileSystemPoint(const FaultPoint* point) {
+  for (const FaultPoint* file :
+       {&platform::faults::kLoadSystemLibrary, &platform::faults::kGetFolderPath,
+        &platform::faults::kFindFirstEntry, &platform::faults::kMakeCacheDirectory,
+        &platform::faults::kHoldCacheFolder, &platform::faults::kIsLink,
+        &platform::faults::kReadFolderSecurity, &platform::faults::kGetRunningUser,
+        &platform::faults::kSetProtectedDacl, &platform::faults::kCreateGuid,
+        &platform::faults::kFindMsiResource, &platform::faults::kPrefetchResource,
+        &platform::faults::kCreateFolderIn, &platform::faults::kGetFileIdentity,
+        &platform::faults::kCreateFileIn, &platform::faults::kWritePiece,
+        &platform::faults::kOpenFileIn, &platform::faults::kReadPiece,
+        &platform::faults::kNamesHeldFile}) {
+    if (point == file) return true;
+  }
+  return false;
+}
+
+struct RunRecord {
+  std::vector<const FaultPoint*> calls;
+  std::uint32_t injected = 0;
+  std::vector<platform::MessageBoxCall> boxes;
+  std::vector<std::string> installs;
+  // At each install call: whether the file held the embedded package's bytes.
+  std::vector<bool> installedWhole;
+  std::string escaped;  // what left start-up that is not of the error family
+};
+
+class FaultInjection : public ::testing::Test {
+ protected:
+  FaultInjection() : embedded(ReadFileBytes(fixtures::kEmbeddedX64)) {}
+
+  void SetUp() override {
+#if !defined(_WIN32)
+    // A machine of its own, whose "MSI Cache" each run makes anew.
+    appData.emplace(NewScratchPath("ProgramData").c_str());
+#endif
+    cache = GetPackageCacheFolder();
+    ASSERT_FALSE(cache.empty());
+    before = ListFolder(cache);
+#if !defined(_WIN32)
+    RemoveTree(cache);
+#endif
+  }
+
+  // One run of start-up, with an older version installed and the question answered Yes.
+  RunRecord Run(std::size_t failAt, FaultKind kind) {
+    RunRecord record;
+    ScriptedMsiService service;
+    service.relatedProducts[fixtures::kUpgradeCode] = {fixtures::kOlderProduct};
+    service.productInfo[{fixtures::kOlderProduct, "VersionString"}] = "1.0.4";
+    service.locatedComponents[fixtures::kOlderProduct] = "C:\\Program Files\\Quenvar Halcyon\\";
+    service.onInstall = [&](const char* path) {
+      record.installs.push_back(path);
+      record.installedWhole.push_back(ReadFileBytes(path) == embedded);
+    };
+    const msi::ScopedServiceOverride serviceScope(service);
+    const platform::ScopedMessageBoxOverride boxes([&](const platform::MessageBoxCall& call) {
+      record.boxes.push_back(call);
+      return call.caption == "Error" ? platform::kIdOk : platform::kIdYes;
+    });
+    const platform::ScopedWow64Override bitness(platform::Wow64Answer::kYes);
+    QvHalcyonSetupBootApp app;
+    {
+      platform::FaultInjector injector(failAt, kind);
+      try {
+        app.InitInstance();
+      } catch (const std::exception& error) {
+        record.escaped = error.what();
+      } catch (...) {
+        record.escaped = "an unknown exception";
+      }
+      record.calls = injector.Calls();
+      record.injected = injector.Injected();
+    }
+    return record;
+  }
+
+  // What the runs left in the cache: each new entry a GUID folder holding the whole package
+  // and nothing else. Removes them for the next run.
+  std::size_t TakeNewPackages() {
+    std::size_t packages = 0;
+    for (const std::string& name : ListFolder(cache)) {
+      if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+      const std::string folder = cache + "\\" + name;
+      const std::vector<std::string> inside = ListFolder(folder);
+      EXPECT_EQ(std::vector<std::string>{"QvHalcyonSetupENx64.msi"}, inside) << folder;
+      EXPECT_TRUE(ReadFileBytes(folder + "\\QvHalcyonSetupENx64.msi") == embedded)
+          << folder << " holds a cut or changed package";
+      ++packages;
+      RemoveTree(folder);
+    }
+#if !defined(_WIN32)
+    RemoveTree(cache);
+#endif
+    return packages;
+  }
+
+  std::vector<unsigned char> embedded;
+  std::string cache;
+  std::vector<std::string> before;
+#if !defined(_WIN32)
+  std::optional<platform::host::ScopedCommonAppData> appData;
+#endif
+};
+
+// "distinct" takes, of a row of calls to the same operation, the first and the last only.
+bool Distinct() {
+#if defined(_WIN32)
+  return true;
+#else
+  const char* sweep = std::getenv("QV_FAULT_SWEEP");
+  return sweep && std::string(sweep) == "distinct";
+#endif
+}
+
+std::string Listing(const std::vector<const FaultPoint*>& calls) {
+  std::string text;
+  for (std::size_t i = 0; i < calls.size();) {
+    std::size_t same = i + 1;
+    while (same < calls.size() && calls[same] == calls[i]) ++same;
+    text += (text.empty() ? "" : ", ") + std::string(calls[i]->name);
+    if (same - i > 1) text += " x" + std::to_string(same - i);
+    i = same;
+  }
+  return text;
+}
+
+TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
+  const auto start = std::chrono::steady_clock::now();
+  const RunRecord clean = Run(0, FaultKind::kTypical);
+  std::cout << "one run: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start).count()
+            << " ms\n";
+  ASSERT_TRUE(clean.escaped.empty()) << clean.escaped;
+  ASSERT_EQ(1u, clean.installs.size());
+  ASSERT_EQ(1u, TakeNewPackages());
+  std::cout << "operations of a run that can fail (" << clean.calls.size()
+            << "): " << Listing(clean.calls) << "\n";
+  const std::vector<Rule> rules = Rules(cache);
+  const std::size_t handles = OpenHandleCount();
+  // The run's extraction ends with its last descriptor change: a failure after that leaves
+  // the package kept, as a run that ended does.
+  std::size_t extracted = 0;
+  for (std::size_t i = 0; i < clean.calls.size(); ++i) {
+    if (clean.calls[i] == &platform::faults::kSetProtectedDacl) extracted = i + 1;
+  }
+  ASSERT_NE(0u, extracted);
+
+  std::map<std::string, int> failuresRun;
+  for (std::size_t n = 1; n <= clean.calls.size(); ++n) {
+    const FaultPoint* point = clean.calls[n - 1];
+    const bool edge = n == 1 || n == clean.calls.size() || clean.calls[n - 2] != point ||
+                      clean.calls[n] != point;
+    if (Distinct() && !edge) continue;
+#if defined(_WIN32)
+    if (!IsFileSystemPoint(point)) continue;
+#endif
+    for (const FaultKind kind : {FaultKind::kTypical, FaultKind::kOutOfMemory}) {
+      if (kind == FaultKind::kOutOfMemory && point->outOfMemory == 0) continue;
+      const char* before = n >= 2 ? clean.calls[n - 2]->name : nullptr;
+      SCOPED_TRACE(std::to_string(n) + ": " + point->name + " after " +
+                   (before ? before : "nothing") +
+                   (kind == FaultKind::kTypical ? ", typical error" : ", out of memory"));
+      const RunRecord run = Run(n, kind);
+      ++failuresRun[point->name];
+      EXPECT_TRUE(run.escaped.empty()) << run.escaped;
+      const std::uint32_t injected = kind == FaultKind::kTypical ? point->typical
+                                                                  : point->outOfMemory;
+      ASSERT_EQ(injected, run.injected) << "the run took another road before this operation";
+      const Rule* rule = FindRule(rules, point->name, before);
+      ASSERT_NE(nullptr, rule) << "no rule for this operation";
+
+      std::vector<platform::MessageBoxCall> errors;
+      for (const auto& box : run.boxes) {
+        if (box.caption == "Error") errors.push_back(box);
+      }
+      const std::size_t kept = TakeNewPackages();
+      switch (rule->outcome) {
+        case Outcome::kInstalled:
+          EXPECT_TRUE(errors.empty()) << errors.front().text;
+          ASSERT_EQ(1u, run.installs.size());
+          EXPECT_TRUE(run.installedWhole[0]);
+          EXPECT_EQ(1u, kept);
+          break;
+        case Outcome::kNotInstalled:
+          EXPECT_TRUE(errors.empty()) << errors.front().text;
+          EXPECT_EQ(1u, kept);
+          break;
+        case Outcome::kErrorBox: {
+          ASSERT_EQ(1u, errors.size());
+          EXPECT_EQ(0x50010u, errors[0].type);
+          EXPECT_TRUE(run.installs.empty()) << "installed after an error";
+          EXPECT_NE(std::string::npos, errors[0].text.find(rule->message)) << errors[0].text;
+          if (rule->code != Code::kNone) {
+            const std::uint32_t code =
+                rule->code == Code::kAsInjected ? injected : injected & 0xFFFFu;
+            EXPECT_NE(std::string::npos, errors[0].text.find(FormatString("(%#x)", code)))
+                << errors[0].text;
+          }
+          // Nothing cut or unverified stays; a package read back before the failure stays kept.
+          EXPECT_EQ(n > extracted ? 1u : 0u, kept);
+          break;
+        }
+      }
+      for (std::size_t i = 0; i < run.installs.size(); ++i) {
+        EXPECT_TRUE(run.installedWhole[i]) << "installed a package that is not whole";
+      }
+      EXPECT_EQ(handles, OpenHandleCount()) << "a handle stayed open";
+    }
+  }
+  std::string summary;
+  for (const auto& [name, count] : failuresRun) summary += " " + name + " " + std::to_string(count);
+  std::cout << "failed runs per operation:" << summary << "\n";
+}
+
+}  // namespace
