@@ -75,8 +75,37 @@ void RemoveTree(const std::string& windowsPath) {
 
 std::size_t OpenHandleCount() {
 #if defined(_WIN32)
-  DWORD count = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &count);
+  // Wine answers GetProcessHandleCount with 0; the system's handle table lists them all.
+  struct Entry {
+    ULONG process;
+    UCHAR type;
+    UCHAR flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  struct Table {
+    ULONG count;
+    Entry entries[1];
+  };
+  using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQuerySystemInformation")));
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+  std::vector<unsigned char> buffer(1 << 16);
+  ULONG needed = 0;
+  LONG status;
+  while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                         &needed)) == kLengthMismatch) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status < 0) return 0;
+  const auto* table = reinterpret_cast<const Table*>(buffer.data());
+  std::size_t count = 0;
+  for (ULONG i = 0; i < table->count; ++i) {
+    if (table->entries[i].process == GetCurrentProcessId()) ++count;
+  }
   return count;
 #else
   return ListFolder("Z:\\proc\\self\\fd").size();

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -97,6 +96,9 @@ std::vector<Rule> Rules(const std::string& cache) {
        "Failed to identify file '" + guid},
       {"GetFileInformationByHandle", "NamesHeldFile", O::kErrorBox, Code::kAsInjected,
        "Failed to look at file '" + guid},
+      // Windows compares two identities there: the named file's, then the held one's.
+      {"GetFileInformationByHandle", "GetFileInformationByHandle", O::kErrorBox,
+       Code::kAsInjected, "Failed to look at file '" + guid},
       // Letting the package go after the install: nothing is removed, nothing to tell.
       {"GetFileInformationByHandle", "MsiInstallProductA", O::kInstalled, Code::kNone, ""},
       {"CreateFileIn", "", O::kErrorBox, Code::kAsInjected, "Failed to create file '" + guid},
@@ -131,24 +133,6 @@ const Rule* FindRule(const std::vector<Rule>& rules, const char* point, const ch
   return general;
 }
 
-// The operations a run may fail in the Windows build: the cache folder's and the package's.
-// (Windows Installer is the scripted one there too.)
-bool IsFileSystemPoint(const FaultPoint* point) {
-  for (const FaultPoint* file :
-       {&platform::faults::kLoadSystemLibrary, &platform::faults::kGetFolderPath,
-        &platform::faults::kFindFirstEntry, &platform::faults::kMakeCacheDirectory,
-        &platform::faults::kHoldCacheFolder, &platform::faults::kIsLink,
-        &platform::faults::kReadFolderSecurity, &platform::faults::kGetRunningUser,
-        &platform::faults::kSetProtectedDacl, &platform::faults::kCreateGuid,
-        &platform::faults::kFindMsiResource, &platform::faults::kPrefetchResource,
-        &platform::faults::kCreateFolderIn, &platform::faults::kGetFileIdentity,
-        &platform::faults::kCreateFileIn, &platform::faults::kWritePiece,
-        &platform::faults::kOpenFileIn, &platform::faults::kReadPiece,
-        &platform::faults::kNamesHeldFile}) {
-    if (point == file) return true;
-  }
-  return false;
-}
 
 struct RunRecord {
   std::vector<const FaultPoint*> calls;
@@ -238,15 +222,6 @@ class FaultInjection : public ::testing::Test {
 #endif
 };
 
-// "distinct" takes, of a row of calls to the same operation, the first and the last only.
-bool Distinct() {
-#if defined(_WIN32)
-  return true;
-#else
-  const char* sweep = std::getenv("QV_FAULT_SWEEP");
-  return sweep && std::string(sweep) == "distinct";
-#endif
-}
 
 std::string Listing(const std::vector<const FaultPoint*>& calls) {
   std::string text;
@@ -273,7 +248,6 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   std::cout << "operations of a run that can fail (" << clean.calls.size()
             << "): " << Listing(clean.calls) << "\n";
   const std::vector<Rule> rules = Rules(cache);
-  const std::size_t handles = OpenHandleCount();
   // The run's extraction ends with its last descriptor change: a failure after that leaves
   // the package kept, as a run that ended does.
   std::size_t extracted = 0;
@@ -282,22 +256,26 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   }
   ASSERT_NE(0u, extracted);
 
+  // The system opens some handles once, for good, the first time it is asked for an error's
+  // text: a failed run before the count makes them part of it.
+  const auto bindings = std::find(clean.calls.begin(), clean.calls.end(),
+                                  &platform::faults::kCheckBindings);
+  ASSERT_NE(clean.calls.end(), bindings);
+  Run(static_cast<std::size_t>(bindings - clean.calls.begin()) + 1, FaultKind::kTypical);
+
   std::map<std::string, int> failuresRun;
   for (std::size_t n = 1; n <= clean.calls.size(); ++n) {
     const FaultPoint* point = clean.calls[n - 1];
-    const bool edge = n == 1 || n == clean.calls.size() || clean.calls[n - 2] != point ||
-                      clean.calls[n] != point;
-    if (Distinct() && !edge) continue;
-#if defined(_WIN32)
-    if (!IsFileSystemPoint(point)) continue;
-#endif
     for (const FaultKind kind : {FaultKind::kTypical, FaultKind::kOutOfMemory}) {
       if (kind == FaultKind::kOutOfMemory && point->outOfMemory == 0) continue;
       const char* before = n >= 2 ? clean.calls[n - 2]->name : nullptr;
       SCOPED_TRACE(std::to_string(n) + ": " + point->name + " after " +
                    (before ? before : "nothing") +
                    (kind == FaultKind::kTypical ? ", typical error" : ", out of memory"));
+      // Counted around the run alone: the test's own reports may open handles of their own.
+      const std::size_t handles = OpenHandleCount();
       const RunRecord run = Run(n, kind);
+      EXPECT_EQ(handles, OpenHandleCount()) << "a handle stayed open";
       ++failuresRun[point->name];
       EXPECT_TRUE(run.escaped.empty()) << run.escaped;
       const std::uint32_t injected = kind == FaultKind::kTypical ? point->typical
@@ -341,7 +319,6 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
       for (std::size_t i = 0; i < run.installs.size(); ++i) {
         EXPECT_TRUE(run.installedWhole[i]) << "installed a package that is not whole";
       }
-      EXPECT_EQ(handles, OpenHandleCount()) << "a handle stayed open";
     }
   }
   std::string summary;
