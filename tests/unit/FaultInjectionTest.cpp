@@ -245,6 +245,14 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   ASSERT_TRUE(clean.escaped.empty()) << clean.escaped;
   ASSERT_EQ(1u, clean.installs.size());
   ASSERT_EQ(1u, TakeNewPackages());
+  // The path is checked against the held package right before Windows Installer gets it.
+  const auto install = std::find(clean.calls.begin(), clean.calls.end(),
+                                 &platform::faults::kInstallProduct);
+  ASSERT_NE(clean.calls.end(), install);
+  auto check = install;
+  while (check != clean.calls.begin() && *(check - 1) == &platform::faults::kGetFileIdentity) --check;
+  ASSERT_NE(clean.calls.begin(), check);
+  EXPECT_EQ(&platform::faults::kNamesHeldFile, *(check - 1));
   std::cout << "operations of a run that can fail (" << clean.calls.size()
             << "): " << Listing(clean.calls) << "\n";
   const std::vector<Rule> rules = Rules(cache);

@@ -62,7 +62,19 @@ fixture() { if [ "$bits" = x86 ]; then echo "${1}X86"; else echo "$1"; fi; }
 product_code() { msiinfo export "$packages/$1.msi" Property | tr -d '\r' | grep -P '^ProductCode\t' | cut -f2; }
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 unix_path() { local p=${1#C:}; p=${p//\\//}; echo "$WINEPREFIX/drive_c$p"; }
-msi_install() { "$wine" msiexec /i "$(windows_path "$1")" /qn >/dev/null 2>&1; }
+# msi_install PACKAGE: installs a fixture as the machine's earlier state, with its log in the
+# artefacts. Once, in a prefix copied from a template a moment before, the install failed
+# without a trace (a rehearsal of the whole test command, not seen again in the runs after):
+# a failed install is tried once more, and both logs are kept.
+msi_install() {
+  local log
+  log=$art/msiexec-$(basename "$1" .msi)
+  "$wine" msiexec /i "$(windows_path "$1")" /qn /l*v "$(windows_path "$log.log")" >/dev/null 2>&1 &&
+    return 0
+  echo "msiexec /i $(basename "$1") failed: once more (log: $log.log)"
+  sleep 2
+  "$wine" msiexec /i "$(windows_path "$1")" /qn /l*v "$(windows_path "$log-again.log")" >/dev/null 2>&1
+}
 msi_remove() { "$wine" msiexec /x "$1" /qn >/dev/null 2>&1; }
 installed() { "$wine" "$list_products" 2>/dev/null | tr -d '\r' | cut -f1 | sort | tr '\n' ' '; }
 is_installed() { grep -q "$1" <<<"$(installed)" && echo yes || echo no; }
