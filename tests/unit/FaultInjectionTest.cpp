@@ -330,8 +330,12 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
     }
   }
   std::string summary;
-  for (const auto& [name, count] : failuresRun) summary += " " + name + " " + std::to_string(count);
-  std::cout << "failed runs per operation:" << summary << "\n";
+  int runs = 0;
+  for (const auto& [name, count] : failuresRun) {
+    summary += " " + name + " " + std::to_string(count);
+    runs += count;
+  }
+  std::cout << runs << " runs with a failure; per operation:" << summary << "\n";
 }
 
 }  // namespace
