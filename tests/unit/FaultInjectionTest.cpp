@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fixtures.h"
@@ -26,6 +29,34 @@
 
 #if !defined(_WIN32)
 #include "platform/posix/HostDrive.h"
+#endif
+
+#if !defined(_WIN32)
+// The C++ heap of the host build, with a switch that makes one allocation fail: while
+// g_allocations.armed, allocations are counted and the one numbered failAt throws.
+namespace {
+struct AllocationSwitch {
+  bool armed = false;
+  std::size_t count = 0;
+  std::size_t failAt = 0;  // 0: none
+};
+AllocationSwitch g_allocations;
+
+void* Allocate(std::size_t size) {
+  if (g_allocations.armed && ++g_allocations.count == g_allocations.failAt) {
+    throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 #endif
 
 namespace {
@@ -134,6 +165,29 @@ const Rule* FindRule(const std::vector<Rule>& rules, const char* point, const ch
 }
 
 
+struct RunRecord;
+
+#if !defined(_WIN32)
+// The test's own bookkeeping inside a run is not the program's: its allocations never fail.
+struct PausedAllocations {
+  PausedAllocations() : wasArmed(std::exchange(g_allocations.armed, false)) {}
+  ~PausedAllocations() { g_allocations.armed = wasArmed; }
+  bool wasArmed;
+};
+// Counts the run's allocations into record->allocations, failing the one numbered failAt
+// (0: none).
+struct ArmedAllocations {
+  ArmedAllocations(std::size_t failAt, RunRecord* record);
+  ~ArmedAllocations();
+  RunRecord* record;
+};
+#else
+struct PausedAllocations {};
+struct ArmedAllocations {
+  ArmedAllocations(std::size_t, RunRecord*) {}
+};
+#endif
+
 struct RunRecord {
   std::vector<const FaultPoint*> calls;
   std::uint32_t injected = 0;
@@ -142,7 +196,18 @@ struct RunRecord {
   // At each install call: whether the file held the embedded package's bytes.
   std::vector<bool> installedWhole;
   std::string escaped;  // what left start-up that is not of the error family
+  std::size_t allocations = 0;
 };
+
+#if !defined(_WIN32)
+ArmedAllocations::ArmedAllocations(std::size_t failAt, RunRecord* record) : record(record) {
+  g_allocations = AllocationSwitch{true, 0, failAt};
+}
+ArmedAllocations::~ArmedAllocations() {
+  g_allocations.armed = false;
+  record->allocations = g_allocations.count;
+}
+#endif
 
 class FaultInjection : public ::testing::Test {
  protected:
@@ -162,25 +227,31 @@ class FaultInjection : public ::testing::Test {
   }
 
   // One run of start-up, with an older version installed and the question answered Yes.
-  RunRecord Run(std::size_t failAt, FaultKind kind) {
+  // failAt counts the platform's operations, or with allocations the C++ heap's (host).
+  enum class Counting { kOperations, kAllocations };
+  RunRecord Run(std::size_t failAt, FaultKind kind, Counting counting = Counting::kOperations) {
     RunRecord record;
     ScriptedMsiService service;
     service.relatedProducts[fixtures::kUpgradeCode] = {fixtures::kOlderProduct};
     service.productInfo[{fixtures::kOlderProduct, "VersionString"}] = "1.0.4";
     service.locatedComponents[fixtures::kOlderProduct] = "C:\\Program Files\\Quenvar Halcyon\\";
     service.onInstall = [&](const char* path) {
+      const PausedAllocations paused;
       record.installs.push_back(path);
       record.installedWhole.push_back(ReadFileBytes(path) == embedded);
     };
     const msi::ScopedServiceOverride serviceScope(service);
     const platform::ScopedMessageBoxOverride boxes([&](const platform::MessageBoxCall& call) {
+      const PausedAllocations paused;
       record.boxes.push_back(call);
       return call.caption == "Error" ? platform::kIdOk : platform::kIdYes;
     });
     const platform::ScopedWow64Override bitness(platform::Wow64Answer::kYes);
     QvHalcyonSetupBootApp app;
+    std::optional<platform::FaultInjector> injector;
+    if (counting == Counting::kOperations) injector.emplace(failAt, kind);
     {
-      platform::FaultInjector injector(failAt, kind);
+      const ArmedAllocations armed(counting == Counting::kAllocations ? failAt : 0, &record);
       try {
         app.InitInstance();
       } catch (const std::exception& error) {
@@ -188,8 +259,10 @@ class FaultInjection : public ::testing::Test {
       } catch (...) {
         record.escaped = "an unknown exception";
       }
-      record.calls = injector.Calls();
-      record.injected = injector.Injected();
+    }
+    if (injector) {
+      record.calls = injector->Calls();
+      record.injected = injector->Injected();
     }
     return record;
   }
@@ -337,5 +410,39 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   }
   std::cout << runs << " runs with a failure; per operation:" << summary << "\n";
 }
+
+
+#if !defined(_WIN32)
+// The C++ heap running out at each of the run's allocations in turn. Exhausted memory is not
+// an error of the family: it leaves start-up as std::bad_alloc. What was made by then must not
+// be left half-made, and nothing may leak or stay open.
+TEST_F(FaultInjection, EveryFailingAllocationLeavesNothingHalfMade) {
+  const RunRecord clean = Run(0, FaultKind::kTypical, Counting::kAllocations);
+  ASSERT_TRUE(clean.escaped.empty()) << clean.escaped;
+  ASSERT_EQ(1u, clean.installs.size());
+  ASSERT_EQ(1u, TakeNewPackages());
+  // Zero would mean the switch is not the heap in force (valgrind puts its own in place).
+  ASSERT_LT(0u, clean.allocations);
+  std::cout << "allocations of a run: " << clean.allocations << "\n";
+  std::size_t escaped = 0;
+  for (std::size_t n = 1; n <= clean.allocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    const std::size_t handles = OpenHandleCount();
+    const RunRecord run = Run(n, FaultKind::kTypical, Counting::kAllocations);
+    EXPECT_EQ(handles, OpenHandleCount()) << "a handle stayed open";
+    if (!run.escaped.empty()) {
+      EXPECT_EQ(std::string(std::bad_alloc().what()), run.escaped);
+      ++escaped;
+    }
+    for (std::size_t i = 0; i < run.installs.size(); ++i) {
+      EXPECT_TRUE(run.installedWhole[i]) << "installed a package that is not whole";
+    }
+    // Whatever stays is whole (checked there); nothing else stays.
+    EXPECT_GE(1u, TakeNewPackages());
+  }
+  std::cout << escaped << " of " << clean.allocations
+            << " failed allocations left start-up as std::bad_alloc\n";
+}
+#endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,38 +56,39 @@ class GErrorOwner {
 
 [[noreturn]] void Fail() { throw msi::ComError{kDispatchException}; }
 
-std::vector<int> OpenDescriptors() {
-  std::vector<int> open;
-  if (DIR* folder = opendir("/proc/self/fd")) {
-    while (const dirent* entry = readdir(folder)) {
-      const int fd = std::atoi(entry->d_name);
-      // Not the listing's own, whose number the next open takes.
-      if (entry->d_name[0] != '.' && fd != dirfd(folder)) open.push_back(fd);
-    }
-    closedir(folder);
+// Calls visit with each descriptor the process has open, but the listing's own.
+template <typename Visit>
+void ForEachDescriptor(Visit visit) {
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> owner(folder, closedir);
+  while (const dirent* entry = readdir(folder)) {
+    const int fd = std::atoi(entry->d_name);
+    if (entry->d_name[0] != '.' && fd != dirfd(folder)) visit(fd);
   }
-  return open;
 }
 
 // libmsi (0.101) leaves the package file's descriptor open when the database goes: closes,
 // when the read is over, what was opened on that file during it, and nothing else.
 class PackageDescriptors {
  public:
-  explicit PackageDescriptors(std::string hostPath)
-      : m_hostPath(std::move(hostPath)), m_before(OpenDescriptors()) {}
+  explicit PackageDescriptors(std::string hostPath) : m_hostPath(std::move(hostPath)) {
+    ForEachDescriptor([this](int fd) { m_before.push_back(fd); });
+    std::sort(m_before.begin(), m_before.end());
+  }
   PackageDescriptors(const PackageDescriptors&) = delete;
   PackageDescriptors& operator=(const PackageDescriptors&) = delete;
+  // Allocates nothing, so it cannot throw while an exception passes.
   ~PackageDescriptors() {
     struct stat package {};
     if (stat(m_hostPath.c_str(), &package) != 0) return;
-    for (const int fd : OpenDescriptors()) {
+    ForEachDescriptor([&](int fd) {
       struct stat opened {};
-      if (std::find(m_before.begin(), m_before.end(), fd) == m_before.end() &&
-          fstat(fd, &opened) == 0 && opened.st_dev == package.st_dev &&
-          opened.st_ino == package.st_ino) {
+      if (!std::binary_search(m_before.begin(), m_before.end(), fd) && fstat(fd, &opened) == 0 &&
+          opened.st_dev == package.st_dev && opened.st_ino == package.st_ino) {
         close(fd);
       }
-    }
+    });
   }
 
  private:
@@ -121,9 +123,10 @@ bool LibmsiInstaller::FetchFirstString(const std::string& path, const std::strin
     if (fetchError.IsSet()) Fail();
     return false;
   }
-  gchar* text = libmsi_record_get_string(record.Get(), 1);
-  *value = text ? text : "";
-  g_free(text);
+  // Owned before it is copied: the copy may throw.
+  const std::unique_ptr<gchar, void (*)(gpointer)> text(libmsi_record_get_string(record.Get(), 1),
+                                                        g_free);
+  *value = text ? text.get() : "";
   return true;
 }
 
