@@ -182,9 +182,13 @@ struct ArmedAllocations {
   RunRecord* record;
 };
 #else
-struct PausedAllocations {};
+// The Windows builds keep the system's heap.
+struct PausedAllocations {
+  ~PausedAllocations() {}
+};
 struct ArmedAllocations {
   ArmedAllocations(std::size_t, RunRecord*) {}
+  ~ArmedAllocations() {}
 };
 #endif
 
