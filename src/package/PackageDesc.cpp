@@ -6,8 +6,8 @@
 #include "base/NarrowString.h"
 #include "base/QvException.h"
 #include "framework/Afx.h"
-#include "package/FileWrite.h"
 #include "package/CacheFolderTrust.h"
+#include "package/FileWrite.h"
 #include "package/Folders.h"
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
@@ -156,8 +156,8 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
   // held in one step below the held cache folder, private to the run until the package in it
   // has been read back.
   platform::ErrorCode error = 0;
-  m_folder = QvFileHandle(platform::CreateFolderIn(
-      m_cache.Handle(), guid, platform::PrivateFolderSddl(user.sid), &error));
+  m_folder = QvFileHandle(platform::CreateFolderIn(m_cache.Handle(), guid,
+                                                   platform::PrivateFolderSddl(user.sid), &error));
   if (!m_folder.IsValid()) {
     Fail(kConstructor, __LINE__, error,
          FormatString("Failed to create folder '%s'.", folder.c_str()));
@@ -176,7 +176,8 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
     // who ran the program included: the file first, while the folder still lets this run
     // delete it after a failure. (One that is not kept is deleted by this run's user.)
     const char* part = m_path.c_str();
-    if (m_keepFile) error = platform::SetProtectedDacl(m_package.Handle(), platform::KeptFileSddl());
+    if (m_keepFile)
+      error = platform::SetProtectedDacl(m_package.Handle(), platform::KeptFileSddl());
     if (m_keepFile && error == 0) {
       part = folder.c_str();
       error = platform::SetProtectedDacl(m_folder.Handle(), platform::KeptFolderSddl());

@@ -15,8 +15,7 @@ FaultInjector::FaultInjector(std::size_t failAt, FaultKind kind)
   g_injector = this;
 }
 
-FaultInjector::FaultInjector(const FaultPoint& point, FaultKind kind)
-    : FaultInjector(0, kind) {
+FaultInjector::FaultInjector(const FaultPoint& point, FaultKind kind) : FaultInjector(0, kind) {
   m_failPoint = &point;
 }
 
@@ -24,8 +23,8 @@ FaultInjector::~FaultInjector() { g_injector = m_previous; }
 
 std::uint32_t FaultInjector::Next(const FaultPoint& point) {
   m_calls.push_back(&point);
-  const bool chosen = m_failPoint ? &point == m_failPoint && m_injected == 0
-                                  : m_calls.size() == m_failAt;
+  const bool chosen =
+      m_failPoint ? &point == m_failPoint && m_injected == 0 : m_calls.size() == m_failAt;
   if (!chosen) return 0;
   m_injected = m_kind == FaultKind::kTypical ? point.typical : point.outOfMemory;
   return m_injected;

@@ -55,58 +55,54 @@ class FaultInjector {
   FaultInjector* m_previous;
 };
 
-// Every operation of a run that can fail, in the order a run meets them.
+// Every operation of a run that can fail, in the order a run meets them. The codes, by name:
+// 5 ACCESS_DENIED, 8 NOT_ENOUGH_MEMORY, 14 OUTOFMEMORY, 32 SHARING_VIOLATION, 112 DISK_FULL,
+// 126 MOD_NOT_FOUND, 127 PROC_NOT_FOUND, 1117 IO_DEVICE, 1400 INVALID_WINDOW_HANDLE,
+// 1450 NO_SYSTEM_RESOURCES, 1603 INSTALL_FAILURE, 1610 BAD_CONFIGURATION,
+// 1739 RPC_S_UUID_NO_ADDRESS, 1813 RESOURCE_TYPE_NOT_FOUND; HRESULTs: 0x80010106
+// RPC_E_CHANGED_MODE, 0x80020009 DISP_E_EXCEPTION, 0x80040154 REGDB_E_CLASSNOTREG,
+// 0x80070005 E_ACCESSDENIED, 0x8007000E E_OUTOFMEMORY; 0xFFFFFFFA INSTALLSTATE_BADCONFIG.
 namespace faults {
 // Start-up.
-inline constexpr FaultPoint kInitializeOle{"OleInitialize", 0x80010106u,  // RPC_E_CHANGED_MODE
-                                    0x8007000Eu};                  // E_OUTOFMEMORY
-inline constexpr FaultPoint kLoadSystemLibrary{"LoadLibraryExA", 126, 8};  // MOD_NOT_FOUND, NOT_ENOUGH_MEMORY
+inline constexpr FaultPoint kInitializeOle{"OleInitialize", 0x80010106u, 0x8007000Eu};
+inline constexpr FaultPoint kLoadSystemLibrary{"LoadLibraryExA", 126, 8};
 // The binding of msi.dll's entries, where the service is not msi.dll itself.
-inline constexpr FaultPoint kCheckBindings{"msi.dll entries", 127, 8};  // PROC_NOT_FOUND
-inline constexpr FaultPoint kQueryWow64{"IsWow64Process", 5, 0};            // ACCESS_DENIED
+inline constexpr FaultPoint kCheckBindings{"msi.dll entries", 127, 8};
+inline constexpr FaultPoint kQueryWow64{"IsWow64Process", 5, 0};
 // The package cache folder.
-inline constexpr FaultPoint kGetFolderPath{"SHGetFolderPathA", 0x80070005u,  // E_ACCESSDENIED
-                                    0x8007000Eu};
+inline constexpr FaultPoint kGetFolderPath{"SHGetFolderPathA", 0x80070005u, 0x8007000Eu};
 inline constexpr FaultPoint kFindFirstEntry{"FindFirstFileA", 5, 8};
 inline constexpr FaultPoint kMakeCacheDirectory{"CreateDirectoryA(MSI Cache)", 5, 8};
-inline constexpr FaultPoint kHoldCacheFolder{"HoldCacheFolder", 32,  // SHARING_VIOLATION
-                                      1450};                  // NO_SYSTEM_RESOURCES
-inline constexpr FaultPoint kIsLink{"IsLink", 1117, 0};               // IO_DEVICE
+inline constexpr FaultPoint kHoldCacheFolder{"HoldCacheFolder", 32, 1450};
+inline constexpr FaultPoint kIsLink{"IsLink", 1117, 0};
 inline constexpr FaultPoint kReadFolderSecurity{"GetSecurityInfo", 5, 8};
 inline constexpr FaultPoint kGetRunningUser{"GetTokenInformation", 5, 8};
 inline constexpr FaultPoint kSetProtectedDacl{"SetKernelObjectSecurity", 5, 8};
 // Extraction.
-inline constexpr FaultPoint kCreateGuid{"CoCreateGuid", 1739,  // RPC_S_UUID_NO_ADDRESS
-                                 14};                   // OUTOFMEMORY
-inline constexpr FaultPoint kFindMsiResource{"FindResourceA", 1813,  // RESOURCE_TYPE_NOT_FOUND
-                                      8};
+inline constexpr FaultPoint kCreateGuid{"CoCreateGuid", 1739, 14};
+inline constexpr FaultPoint kFindMsiResource{"FindResourceA", 1813, 8};
 inline constexpr FaultPoint kPrefetchResource{"PrefetchVirtualMemory", 5, 8};
 inline constexpr FaultPoint kCreateFolderIn{"CreateFolderIn", 5, 1450};
 inline constexpr FaultPoint kGetFileIdentity{"GetFileInformationByHandle", 1117, 0};
 inline constexpr FaultPoint kCreateFileIn{"CreateFileIn", 5, 1450};
-inline constexpr FaultPoint kWritePiece{"WriteFile", 112, 1450};  // DISK_FULL
+inline constexpr FaultPoint kWritePiece{"WriteFile", 112, 1450};
 inline constexpr FaultPoint kOpenFileIn{"OpenFileIn", 32, 1450};
 inline constexpr FaultPoint kReadPiece{"ReadFile", 1117, 1450};
 inline constexpr FaultPoint kNamesHeldFile{"NamesHeldFile", 32, 1450};
 // Windows Installer.
 inline constexpr FaultPoint kCreateInstallerObject{"CoCreateInstance(WindowsInstaller.Installer)",
-                                            0x80040154u,  // REGDB_E_CLASSNOTREG
-                                            0x8007000Eu};
-inline constexpr FaultPoint kFetchFirstString{"Installer.OpenDatabase", 0x80020009u,  // DISP_E_EXCEPTION
-                                       0x8007000Eu};
-inline constexpr FaultPoint kEnumProducts{"MsiEnumProductsA", 1610,  // BAD_CONFIGURATION
-                                   8};
+                                                   0x80040154u, 0x8007000Eu};
+inline constexpr FaultPoint kFetchFirstString{"Installer.OpenDatabase", 0x80020009u,
+                                              0x8007000Eu};
+inline constexpr FaultPoint kEnumProducts{"MsiEnumProductsA", 1610, 8};
 inline constexpr FaultPoint kEnumRelatedProducts{"MsiEnumRelatedProductsA", 1610, 8};
 inline constexpr FaultPoint kGetProductInfo{"MsiGetProductInfoA", 1610, 8};
-inline constexpr FaultPoint kLocateComponent{"MsiLocateComponentA", 0xFFFFFFFAu,  // INSTALLSTATE_BADCONFIG
-                                      0};
+inline constexpr FaultPoint kLocateComponent{"MsiLocateComponentA", 0xFFFFFFFAu, 0};
 inline constexpr FaultPoint kGetComponentPath{"MsiGetComponentPathA", 0xFFFFFFFAu, 0};
 inline constexpr FaultPoint kEnableLog{"MsiEnableLogA", 5, 8};
-inline constexpr FaultPoint kInstallProduct{"MsiInstallProductA", 1603,  // INSTALL_FAILURE
-                                     8};
+inline constexpr FaultPoint kInstallProduct{"MsiInstallProductA", 1603, 8};
 // The boxes.
-inline constexpr FaultPoint kMessageBox{"MessageBoxA", 1400,  // INVALID_WINDOW_HANDLE
-                                 8};
+inline constexpr FaultPoint kMessageBox{"MessageBoxA", 1400, 8};
 }  // namespace faults
 
 }  // namespace platform

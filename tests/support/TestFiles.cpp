@@ -89,8 +89,8 @@ std::size_t OpenHandleCount() {
     Entry entries[1];
   };
   using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  const auto query = reinterpret_cast<QueryFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQuerySystemInformation")));
+  const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll"), "NtQuerySystemInformation")));
   constexpr ULONG kSystemHandleInformation = 16;
   constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
   std::vector<unsigned char> buffer(1 << 16);

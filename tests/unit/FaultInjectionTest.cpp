@@ -2,12 +2,13 @@
 // turn, once with its typical error and once out of memory where it allocates. After each: the
 // user saw what the failure calls for (the "Error" box, or nothing but the empty result), the
 // cache holds nothing but a complete package, no handle stayed open, and Windows Installer
-// was given only a package that was read back and is still the one written.
+// was given only a package that was read back and is still the one written. On the host the
+// C++ heap also runs out at each allocation in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -112,8 +113,7 @@ std::vector<Rule> Rules(const std::string& cache) {
       {"SetKernelObjectSecurity", "GetTokenInformation", O::kErrorBox, Code::kAsInjected,
        "Other users could change the packages kept in folder '" + cache +
            "'; no package is written to it."},
-      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected,
-       "Failed to make '" + cache},
+      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected, "Failed to make '" + cache},
       {"CoCreateGuid", "", O::kErrorBox, Code::kAsInjected,
        "Failed to make a new folder name in folder '" + cache + "'."},
       {"FindResourceA", "", O::kErrorBox, Code::kNone,
@@ -128,8 +128,8 @@ std::vector<Rule> Rules(const std::string& cache) {
       {"GetFileInformationByHandle", "NamesHeldFile", O::kErrorBox, Code::kAsInjected,
        "Failed to look at file '" + guid},
       // Windows compares two identities there: the named file's, then the held one's.
-      {"GetFileInformationByHandle", "GetFileInformationByHandle", O::kErrorBox,
-       Code::kAsInjected, "Failed to look at file '" + guid},
+      {"GetFileInformationByHandle", "GetFileInformationByHandle", O::kErrorBox, Code::kAsInjected,
+       "Failed to look at file '" + guid},
       // Letting the package go after the install: nothing is removed, nothing to tell.
       {"GetFileInformationByHandle", "MsiInstallProductA", O::kInstalled, Code::kNone, ""},
       {"CreateFileIn", "", O::kErrorBox, Code::kAsInjected, "Failed to create file '" + guid},
@@ -163,7 +163,6 @@ const Rule* FindRule(const std::vector<Rule>& rules, const char* point, const ch
   }
   return general;
 }
-
 
 struct RunRecord;
 
@@ -299,7 +298,6 @@ class FaultInjection : public ::testing::Test {
 #endif
 };
 
-
 std::string Listing(const std::vector<const FaultPoint*>& calls) {
   std::string text;
   for (std::size_t i = 0; i < calls.size();) {
@@ -317,17 +315,19 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   const RunRecord clean = Run(0, FaultKind::kTypical);
   std::cout << "one run: "
             << std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start).count()
+                   std::chrono::steady_clock::now() - start)
+                   .count()
             << " ms\n";
   ASSERT_TRUE(clean.escaped.empty()) << clean.escaped;
   ASSERT_EQ(1u, clean.installs.size());
   ASSERT_EQ(1u, TakeNewPackages());
   // The path is checked against the held package right before Windows Installer gets it.
-  const auto install = std::find(clean.calls.begin(), clean.calls.end(),
-                                 &platform::faults::kInstallProduct);
+  const auto install =
+      std::find(clean.calls.begin(), clean.calls.end(), &platform::faults::kInstallProduct);
   ASSERT_NE(clean.calls.end(), install);
   auto check = install;
-  while (check != clean.calls.begin() && *(check - 1) == &platform::faults::kGetFileIdentity) --check;
+  while (check != clean.calls.begin() && *(check - 1) == &platform::faults::kGetFileIdentity)
+    --check;
   ASSERT_NE(clean.calls.begin(), check);
   EXPECT_EQ(&platform::faults::kNamesHeldFile, *(check - 1));
   std::cout << "operations of a run that can fail (" << clean.calls.size()
@@ -343,8 +343,8 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
 
   // The system opens some handles once, for good, the first time it is asked for an error's
   // text: a failed run before the count makes them part of it.
-  const auto bindings = std::find(clean.calls.begin(), clean.calls.end(),
-                                  &platform::faults::kCheckBindings);
+  const auto bindings =
+      std::find(clean.calls.begin(), clean.calls.end(), &platform::faults::kCheckBindings);
   ASSERT_NE(clean.calls.end(), bindings);
   Run(static_cast<std::size_t>(bindings - clean.calls.begin()) + 1, FaultKind::kTypical);
 
@@ -363,8 +363,8 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
       EXPECT_EQ(handles, OpenHandleCount()) << "a handle stayed open";
       ++failuresRun[point->name];
       EXPECT_TRUE(run.escaped.empty()) << run.escaped;
-      const std::uint32_t injected = kind == FaultKind::kTypical ? point->typical
-                                                                  : point->outOfMemory;
+      const std::uint32_t injected =
+          kind == FaultKind::kTypical ? point->typical : point->outOfMemory;
       ASSERT_EQ(injected, run.injected) << "the run took another road before this operation";
       const Rule* rule = FindRule(rules, point->name, before);
       ASSERT_NE(nullptr, rule) << "no rule for this operation";
@@ -414,7 +414,6 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   }
   std::cout << runs << " runs with a failure; per operation:" << summary << "\n";
 }
-
 
 #if !defined(_WIN32)
 // The C++ heap running out at each of the run's allocations in turn. Exhausted memory is not

@@ -171,7 +171,7 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
     const char* name;
     platform::host::FileFaults faults;
     const platform::FaultPoint* failing;  // null: none
-    std::uint32_t errorCode;  // 0: a text error
+    std::uint32_t errorCode;              // 0: a text error
     std::string messagePart;
   };
   platform::host::FileFaults fullDisk;
@@ -194,7 +194,11 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
   };
   const Case kCases[] = {
       // Not the all-zero folder: it may be another's, planted there.
-      {"no new GUID", {}, &platform::faults::kCreateGuid, 1739, "Failed to make a new folder name in folder '" + cache + "'."},
+      {"no new GUID",
+       {},
+       &platform::faults::kCreateGuid,
+       1739,
+       "Failed to make a new folder name in folder '" + cache + "'."},
       {"the disk is full", fullDisk, nullptr, 112, "Failed to write file '" + cache + "\\{"},
       {"the bytes differ on read-back", swapped, nullptr, 0, "File '" + cache + "\\{"},
       {"a byte follows the package on read-back", appended, nullptr, 0, "File '" + cache + "\\{"},

@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
-
 #include <utility>
+#include <vector>
 
 #include "platform/FaultInjection.h"
 #include "platform/posix/HostDrive.h"

@@ -1,6 +1,5 @@
-#include "platform/MsiService.h"
-
 #include "platform/FaultInjection.h"
+#include "platform/MsiService.h"
 #include "platform/posix/LibmsiInstaller.h"
 
 namespace msi {
@@ -35,7 +34,8 @@ class HostMsi : public IService {
     return kSuccess;
   }
   std::int32_t CreateInstallerObject(std::unique_ptr<IInstallerObject>* object) override {
-    if (const std::uint32_t injected = platform::InjectedFault(platform::faults::kCreateInstallerObject))
+    if (const std::uint32_t injected =
+            platform::InjectedFault(platform::faults::kCreateInstallerObject))
       return static_cast<std::int32_t>(injected);
     *object = std::make_unique<platform::host::LibmsiInstaller>();
     return 0;

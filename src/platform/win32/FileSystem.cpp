@@ -58,9 +58,9 @@ FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
   // is held without it.
   if ((*error = InjectedFault(faults::kHoldCacheFolder)) != 0) return INVALID_HANDLE_VALUE;
   for (const DWORD extra : {static_cast<DWORD>(WRITE_DAC), static_cast<DWORD>(0)}) {
-    HANDLE folder = CreateFileA(path.c_str(), kHeldFolderAccess | extra, kFolderShare, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE folder =
+        CreateFileA(path.c_str(), kHeldFolderAccess | extra, kFolderShare, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder != INVALID_HANDLE_VALUE) return folder;
     *error = GetLastError();
     if (*error != ERROR_ACCESS_DENIED) break;
@@ -84,8 +84,7 @@ FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* e
   if ((*error = InjectedFault(faults::kCreateFileIn)) != 0) return INVALID_HANDLE_VALUE;
   // The file inherits the GUID folder's DACL.
   return win32::OpenRelative(folder, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr,
-                             error);
+                             FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, error);
 }
 
 FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {

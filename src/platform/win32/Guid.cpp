@@ -18,7 +18,7 @@ std::uint32_t CreateGuidBytes(std::uint8_t (&bytes)[16]) {
   if (SUCCEEDED(result)) return 0;
   // The system has a text for the Windows error inside an HRESULT_FROM_WIN32.
   return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
-                                                     : static_cast<std::uint32_t>(result);
+                                                    : static_cast<std::uint32_t>(result);
 }
 
 int GuidToRegistryText(const std::uint8_t (&bytes)[16], char16_t* buffer, int maxChars) {

@@ -54,9 +54,9 @@ ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD result =
-      GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      &owner, nullptr, &dacl, nullptr, &descriptor);
+  const DWORD result = GetSecurityInfo(folder, SE_FILE_OBJECT,
+                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                       &owner, nullptr, &dacl, nullptr, &descriptor);
   if (result != ERROR_SUCCESS) return result;
   const win32::UniqueLocalMemory descriptorOwner(descriptor);
   ErrorCode error = 0;
