@@ -92,8 +92,7 @@ inline constexpr FaultPoint kNamesHeldFile{"NamesHeldFile", 32, 1450};
 // Windows Installer.
 inline constexpr FaultPoint kCreateInstallerObject{"CoCreateInstance(WindowsInstaller.Installer)",
                                                    0x80040154u, 0x8007000Eu};
-inline constexpr FaultPoint kFetchFirstString{"Installer.OpenDatabase", 0x80020009u,
-                                              0x8007000Eu};
+inline constexpr FaultPoint kFetchFirstString{"Installer.OpenDatabase", 0x80020009u, 0x8007000Eu};
 inline constexpr FaultPoint kEnumProducts{"MsiEnumProductsA", 1610, 8};
 inline constexpr FaultPoint kEnumRelatedProducts{"MsiEnumRelatedProductsA", 1610, 8};
 inline constexpr FaultPoint kGetProductInfo{"MsiGetProductInfoA", 1610, 8};
