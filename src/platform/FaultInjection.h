@@ -44,9 +44,10 @@ class FaultInjector {
   // The code injected, 0 while none was.
   std::uint32_t Injected() const { return m_injected; }
 
+ private:
+  friend std::uint32_t InjectedFault(const FaultPoint& point);
   std::uint32_t Next(const FaultPoint& point);
 
- private:
   std::size_t m_failAt;
   const FaultPoint* m_failPoint = nullptr;
   FaultKind m_kind;

@@ -67,13 +67,14 @@ unix_path() { local p=${1#C:}; p=${p//\\//}; echo "$WINEPREFIX/drive_c$p"; }
 # without a trace (a rehearsal of the whole test command, not seen again in the runs after):
 # a failed install is tried once more, and both logs are kept.
 msi_install() {
-  local log
-  log=$art/msiexec-$(basename "$1" .msi)
-  "$wine" msiexec /i "$(windows_path "$1")" /qn /l*v "$(windows_path "$log.log")" >/dev/null 2>&1 &&
-    return 0
-  echo "msiexec /i $(basename "$1") failed: once more (log: $log.log)"
-  sleep 2
-  "$wine" msiexec /i "$(windows_path "$1")" /qn /l*v "$(windows_path "$log-again.log")" >/dev/null 2>&1
+  local log try
+  for try in 1 2; do
+    log=$art/msiexec-$(basename "$1" .msi)-$try.log
+    "$wine" msiexec /i "$(windows_path "$1")" /qn /l*v "$(windows_path "$log")" >/dev/null 2>&1 &&
+      return 0
+    [ "$try" = 1 ] && echo "msiexec /i $(basename "$1") failed: once more (log: $log)" && sleep 2
+  done
+  return 1
 }
 msi_remove() { "$wine" msiexec /x "$1" /qn >/dev/null 2>&1; }
 installed() { "$wine" "$list_products" 2>/dev/null | tr -d '\r' | cut -f1 | sort | tr '\n' ' '; }

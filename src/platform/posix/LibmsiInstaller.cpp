@@ -101,10 +101,11 @@ bool LibmsiInstaller::FetchFirstString(const std::string& path, const std::strin
                                        std::string* value) {
   if (const std::uint32_t injected = InjectedFault(faults::kFetchFirstString))
     throw msi::ComError{static_cast<std::int32_t>(injected)};
-  const PackageDescriptors descriptors(ToHostPath(path));
+  const std::string hostPath = ToHostPath(path);
+  const PackageDescriptors descriptors(hostPath);
   GErrorOwner openError;
   GObjectRef<LibmsiDatabase> database(libmsi_database_new(
-      ToHostPath(path).c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, openError.Receive()));
+      hostPath.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, openError.Receive()));
   if (database.Get() == nullptr) Fail();
 
   GErrorOwner queryError;
