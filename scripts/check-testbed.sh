@@ -32,6 +32,9 @@ need "$qemu" scripts/install-emulation.sh test -x "$qemu"
 need "the i386 binfmt entry on $qemu" scripts/install-emulation.sh entry_on_qemu
 need "Xvfb" scripts/install-deps.sh test -x "${QV_NEED_XVFB:-/usr/bin/Xvfb}"
 need "xdotool" scripts/install-deps.sh test -x "${QV_NEED_XDOTOOL:-/usr/bin/xdotool}"
+# Samba's access check, which judges the program's security descriptors.
+need "Samba's access check (python3-samba)" scripts/install-deps.sh \
+  "${QV_NEED_PYTHON:-/usr/bin/python3}" -c "from samba import security; security.access_check"
 need "$free_gb GB free disk for $build" "free some" has_free_disk
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -39,4 +42,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "check-testbed: missing ${joined%, }; the tests need them" >&2
   exit 1
 fi
-echo "check-testbed: the locale, wine64, wine32, qemu-i386 and its binfmt entry, Xvfb, xdotool and $free_gb GB of disk are there"
+echo "check-testbed: the locale, wine64, wine32, qemu-i386 and its binfmt entry, Xvfb, xdotool, Samba's access check and $free_gb GB of disk are there"

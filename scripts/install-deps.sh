@@ -10,6 +10,6 @@ install_missing install-deps \
   wine64 wixl msitools libmsi-dev libglib2.0-dev \
   xvfb xdotool imagemagick \
   googletest clang libclang-rt-14-dev valgrind \
-  python3-pefile osslsigncode openssl locales
+  python3-pefile osslsigncode openssl locales python3-samba
 # A Japanese locale: under it Wine's ANSI code page is 932 (Shift-JIS), for the path tests.
 "$(dirname "$0")/install-locale.sh" ja_JP.UTF-8

@@ -5,16 +5,27 @@
 // Whether packages kept in "MSI Cache" are safe from everyone but the machine's
 // administrators, judged from the folder's owner and DACL.
 enum class CacheFolderTrust {
-  kTrusted,            // only SYSTEM, Administrators and TrustedInstaller can change it
-  kRunningUserMayFix,  // others can, but the running user may set its DACL: the owner (unless
-                       // an OWNER RIGHTS entry forbids it) or an elevated administrator
-  kUntrusted,          // others can, and the running user cannot change that
+  kTrusted,            // used as it is
+  kRunningUserMayFix,  // made safe in place, through the held handle, before it is used
+  kSetAside,           // an elevated run renames it aside and makes a new one
+  kUntrusted,          // refused
 };
 
-// Trusted when no one but SYSTEM, Administrators and TrustedInstaller may delete, rename,
-// write into, set attributes of, or change the permissions or owner of the folder, or of what
-// is made inside it; creating a folder in it is every user's right. The owner may always
-// change the DACL unless an OWNER RIGHTS entry says what it may do. Deny entries are not
-// counted: a judgement that ignores them can only be stricter.
+// A descriptor read at rest does not show who still holds a handle opened before it was
+// read, so trust starts from the owner. Trusted when the owner is SYSTEM, Administrators,
+// TrustedInstaller or the running user, and no one but SYSTEM, Administrators and
+// TrustedInstaller may delete, rename, write into, set attributes of, or change the
+// permissions or owner of the folder, or of what is made inside it (creating a folder in it is
+// every user's right); the owner may always change the DACL unless an OWNER RIGHTS entry says
+// what it may do. An elevated run also wants Administrators as the owner, so that later runs
+// of every user trust the folder. Deny entries are not counted: a judgement that ignores them
+// can only be stricter.
+//
+// Made safe in place only when no one but the running user and administrators could ever
+// have opened the folder with the right to change its DACL or owner (a handle keeps what it
+// was opened with), and the running user may set the DACL: by an entry for them or for a group
+// of their token (Administrators only when elevated), or as the owner unless OWNER RIGHTS
+// forbid it. Otherwise an elevated run sets the folder aside, and
+// any other run refuses it.
 CacheFolderTrust JudgeCacheFolder(const platform::FolderSecurity& folder,
                                   const platform::RunningUser& user);

@@ -30,7 +30,7 @@ QvFsPath GetCommonAppDataFolder(std::uint32_t* error) {
   return QvFsPath(buffer);
 }
 
-QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure) {
+QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::RunningUser* creator) {
   std::uint32_t error = 0;
   QvFsPath folder = GetCommonAppDataFolder(&error);
   if (folder.empty()) {
@@ -41,7 +41,8 @@ QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure) {
   // Made with a descriptor of its own: left to inherit, it would let its maker and every user
   // change what others keep there. The application-data folder itself the shell made.
   if (!folder.Exists()) {
-    error = platform::MakeCacheDirectory(folder);
+    error = platform::MakeCacheDirectory(
+        folder, platform::CacheFolderSddl(creator ? *creator : platform::RunningUser()));
     // A folder that appeared since the look (another setup started at the same time, or the
     // look failed) is as good as one that was there: either is held and judged before use.
     if (error == platform::kErrorAlreadyExists && folder.Exists()) error = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "package/FsPath.h"
+#include "platform/Security.h"
 
 // The machine-wide application-data folder (C:\ProgramData on current Windows), or the empty
 // path when the shell cannot tell; then *error, when given, is the system's code of the
@@ -15,7 +16,8 @@ struct CacheFolderFailure {
   std::uint32_t error = 0;
 };
 
-// "MSI Cache" below the application-data folder, created when missing; the empty path when
-// it cannot be found or made, with the reason in *failure when given. Nothing is cached
-// between calls.
-QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure = nullptr);
+// "MSI Cache" below the application-data folder, created when missing (with the descriptor
+// CacheFolderSddl gives for creator, when given); the empty path when it cannot be found or
+// made, with the reason in *failure when given. Nothing is cached between calls.
+QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure = nullptr,
+                               const platform::RunningUser* creator = nullptr);

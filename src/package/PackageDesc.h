@@ -15,19 +15,19 @@
 // The cache folder is machine-wide and Windows Installer's service reads the package with
 // more rights than the user, during the install and at every later repair. So "MSI Cache" is
 // used only when no one but administrators can change what it holds (or once the running
-// user has made it so); the package is held from extraction until the descriptor is
-// destroyed (after the install call): nobody may write, delete or rename the file, nor rename
-// its folder, while the descriptor lives; and a kept package and its folder stay changeable
-// by SYSTEM and Administrators only.
+// user has made it so); the GUID folder and the package are born with the descriptors they
+// keep, changeable by SYSTEM and Administrators only (and owned by Administrators after an
+// elevated run); the package is held from extraction until the descriptor is destroyed
+// (after the install call): nobody may write, delete or rename the file, nor rename its
+// folder, while the descriptor lives.
 class CMsiPackageDesc : public CRefCountedT<FreeThreadedModel> {
  public:
   // Writes the "MSI" resource resourceId to <cache>\{GUID}\fileName: "MSI Cache" is held and
-  // judged (made safe where the running user may); the GUID folder is created new and private
-  // below the held cache folder, the file new below the held GUID folder; every byte is
-  // written, and the file is opened again for reading and compared with the resource before
-  // anything reads it; a kept file and its folder are then made read-only for all but
-  // administrators. A failure raises an error of the Error::QvException family naming the path
-  // and the system's reason; the file and the GUID folder it made are removed again.
+  // judged (HoldSafeCacheFolder); the GUID folder is created new below the held cache folder,
+  // the file new below the held GUID folder; every byte is written, and the file is opened
+  // again for reading and compared with the resource before anything reads it. A failure
+  // raises an error of the Error::QvException family naming the path and the system's reason;
+  // up to the read-back the file and the GUID folder it made are removed again.
   CMsiPackageDesc(unsigned short resourceId, const std::string& fileName, bool keepFile);
   // Describes a package file that is already on disk; nothing is written.
   CMsiPackageDesc(QvFsPath existingPath, bool keepFile);
@@ -76,10 +76,3 @@ class CMsiPackageDescVector : public std::vector<CRefCountPtr<CMsiPackageDesc>> 
 // A new GUID in registry form, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; all zeros when the
 // system cannot make one, and then *error, when given, is the system's code of the reason.
 std::string CreateGuidString(std::uint32_t* error = nullptr);
-
-// Writes resource, straight from the loaded bytes, to a new file fileName in the held folder
-// (path is its full path, for messages), opens it again for reading and compares it with
-// resource; returns that read handle, which may also set the file's DACL. A failure raises an
-// error of the Error::QvException family after the file is removed.
-QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& fileName,
-                                 const char* path, const platform::ResourceBytes& resource);

@@ -12,15 +12,14 @@ FileHandle InvalidFileHandle();
 
 // A Windows error code (GetLastError); 0 is success. The host maps errno onto these codes.
 using ErrorCode = std::uint32_t;
-constexpr ErrorCode kErrorFileExists = 80;      // ERROR_FILE_EXISTS
 constexpr ErrorCode kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
 
 // Starts a search for pattern and closes it again: true when it found an entry.
 bool FindFirstEntry(const std::string& pattern);
 // Creates one folder, no security attributes.
 ErrorCode MakeDirectory(const std::string& path);
-// Creates "MSI Cache" (an existing folder is kErrorAlreadyExists) with CacheFolderSddl.
-ErrorCode MakeCacheDirectory(const std::string& path);
+// Creates "MSI Cache" (an existing folder is kErrorAlreadyExists) with the descriptor sddl.
+ErrorCode MakeCacheDirectory(const std::string& path, const std::string& sddl);
 // Result deliberately not reported: callers never look at it.
 void RemoveFile(const std::string& path);
 
@@ -40,10 +39,6 @@ ErrorCode RemoveOnClose(FileHandle handle);
 // empty folder of identity; a link there is not followed. For what the run made itself, once
 // its own handle on it is closed.
 void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity);
-// Removes the entry name of the folder that parent refers to only when it is an empty folder
-// (a link there is removed itself, never followed): for a folder the run made but could not
-// identify.
-void RemoveEmptyFolderIn(FileHandle parent, const std::string& name);
 // Holds "MSI Cache": while the handle lives, nobody can delete or rename it (delete sharing
 // denied; reading and writing inside stay possible). A link at path (a junction or a symbolic
 // link) is opened itself where the system allows it, not followed. The handle may read the
@@ -51,8 +46,9 @@ void RemoveEmptyFolderIn(FileHandle parent, const std::string& name);
 // failure.
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error);
 // Whether the held folder, or the entry at its path, is a link (a reparse point): its
-// contents live elsewhere, wherever whoever made the link chooses. When the folder cannot be
-// looked at, *error is the system's code and the answer is true.
+// contents live elsewhere, wherever whoever made the link chooses. No entry at the path (the
+// folder was moved away) is as foreign as a link. When the folder or its path cannot be looked
+// at, *error is the system's code and the answer is true.
 bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error);
 // Whether path names the very file that held refers to (the same volume and file number):
 // false when the name now leads to another file, or to none. When that cannot be told,
@@ -61,17 +57,28 @@ bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error);
 
 // The entries below are made and opened by name inside a held folder (parent), never by a
 // full path: the name is looked up once, below that folder.
-// A new folder with the security descriptor sddl, held as HoldCacheFolder holds (no delete
-// access either, so others' opens need not share deleting), with the right to set its DACL;
-// an existing entry is kErrorAlreadyExists.
+// The handle that creates a file or folder has the access it asks for, whatever the
+// descriptor it gives the new entry allows: Windows checks a new object's DACL at later opens
+// only (the right to create it is checked against the parent's DACL).
+// A new folder with the security descriptor sddl, held as HoldCacheFolder holds, with the
+// rights to set its DACL and to delete it (for the clean-up after a failure; others' opens
+// must then share deleting, which they need for nothing but renaming and deleting); an
+// existing entry is kErrorAlreadyExists.
 FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string& sddl,
                           ErrorCode* error);
-// A new file, with write and delete access; others may read. An existing entry is
-// kErrorFileExists.
-FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error);
-// Read access and the right to set the DACL; others may read too, but nobody may write,
-// delete or rename the file while the handle lives.
-FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error);
+// A new file with the security descriptor sddl, with write and delete access; others may
+// read. An existing entry is kErrorAlreadyExists.
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string& sddl,
+                        ErrorCode* error);
+// Read access; others may read too, but nobody may write, delete or rename the file while the
+// handle lives. besideWriter: the open also admits the run's own handle that wrote the file,
+// and so shares writing and deleting for as long as it lives.
+FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool besideWriter,
+                      ErrorCode* error);
+// Renames the folder at path, when it is still the one of identity (a link there is not
+// followed), to newPath beside it; nothing in it is changed.
+ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
+                         const std::string& newPath);
 // Writes until every byte is written or a write fails. *written counts the bytes written;
 // a write that succeeds without progress ends the loop with the error 0 and a short count.
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written);

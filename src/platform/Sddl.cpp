@@ -12,26 +12,36 @@ namespace {
 // the entry.
 constexpr const char* kAdministered = "(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 constexpr const char* kEveryUserReads = "(A;OICI;0x1200a9;;;BU)";
+
+// An elevated run's objects belong to Administrators (the token may name that group as owner).
+std::string Owner(const RunningUser& user) { return user.administrator ? "O:BA" : ""; }
 }  // namespace
 
-std::string CacheFolderSddl() {
+std::string CacheFolderSddl(const RunningUser& user) {
   // 0x4 on the folder alone: a new GUID folder per run, by any user; no adding files, no
   // deleting or renaming what others made, no attribute or permission changes.
-  return std::string("D:P") + kAdministered + kEveryUserReads + "(A;;0x4;;;BU)(A;;0x1200a9;;;OW)";
+  return Owner(user) + "D:P" + kAdministered + kEveryUserReads + "(A;;0x4;;;BU)(A;;0x1200a9;;;OW)";
 }
 
-std::string PrivateFolderSddl(const std::string& userSid) {
-  // Read for every user from the start: the kept package is the product's installation
-  // source, which Windows Installer reads again when another user repairs the product.
-  return std::string("D:P") + kAdministered + "(A;OICI;FA;;;" + userSid + ")" + kEveryUserReads;
+std::string NewFolderSddl(const RunningUser& user) {
+  // Windows checks the right to add a file against the folder's DACL when the file is
+  // created, whatever the handle that names the folder may do; Administrators have it. Read
+  // for every user from the start: the kept package is the product's installation source,
+  // which Windows Installer reads again when another user repairs the product.
+  const std::string addFile = user.administrator ? "" : "(A;;0x2;;;" + user.sid + ")";
+  return Owner(user) + KeptFolderSddl() + addFile;
 }
 
 std::string KeptFolderSddl() {
   return std::string("D:P") + kAdministered + kEveryUserReads + "(A;OICI;0x1200a9;;;OW)";
 }
 
-std::string KeptFileSddl() {
-  return "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)";
+std::string KeptFileSddl(const RunningUser& user) {
+  return Owner(user) + "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)";
+}
+
+std::string PassingFileSddl(const RunningUser& user) {
+  return KeptFileSddl(user) + "(A;;0x10000;;;" + user.sid + ")";  // 0x10000: DELETE
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -100,7 +101,10 @@ std::size_t OpenHandleCount() {
                          &needed)) == kLengthMismatch) {
     buffer.resize(buffer.size() * 2);
   }
-  if (status < 0) return 0;
+  if (status < 0) {
+    ADD_FAILURE() << "the handle table cannot be read: " << std::hex << status;
+    return 0;
+  }
   const auto* table = reinterpret_cast<const Table*>(buffer.data());
   std::size_t count = 0;
   for (ULONG i = 0; i < table->count; ++i) {
@@ -108,6 +112,9 @@ std::size_t OpenHandleCount() {
   }
   return count;
 #else
-  return ListFolder("Z:\\proc\\self\\fd").size();
+  const std::size_t count = ListFolder("Z:\\proc\\self\\fd").size();
+  // The listing itself holds one open: none at all means the folder could not be read.
+  if (count == 0) ADD_FAILURE() << "/proc/self/fd cannot be read";
+  return count;
 #endif
 }

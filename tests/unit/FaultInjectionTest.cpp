@@ -108,12 +108,13 @@ std::vector<Rule> Rules(const std::string& cache) {
       {"GetSecurityInfo", "", O::kErrorBox, Code::kAsInjected,
        "Failed to read the permissions of folder '" + cache + "'."},
       {"GetTokenInformation", "", O::kErrorBox, Code::kAsInjected,
-       "Failed to read the permissions of folder '" + cache + "'."},
+       "Failed to find out which user runs the setup program."},
       // Making "MSI Cache" safe, where the running user may: without it nothing is written.
-      {"SetKernelObjectSecurity", "GetTokenInformation", O::kErrorBox, Code::kAsInjected,
+      {"SetKernelObjectSecurity", "GetSecurityInfo", O::kErrorBox, Code::kAsInjected,
        "Other users could change the packages kept in folder '" + cache +
            "'; no package is written to it."},
-      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected, "Failed to make '" + cache},
+      // Taking back the right to add the package to its folder, once it is there.
+      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected, "Failed to make '" + guid},
       {"CoCreateGuid", "", O::kErrorBox, Code::kAsInjected,
        "Failed to make a new folder name in folder '" + cache + "'."},
       {"FindResourceA", "", O::kErrorBox, Code::kNone,
@@ -333,11 +334,13 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
   std::cout << "operations of a run that can fail (" << clean.calls.size()
             << "): " << Listing(clean.calls) << "\n";
   const std::vector<Rule> rules = Rules(cache);
-  // The run's extraction ends with its last descriptor change: a failure after that leaves
-  // the package kept, as a run that ended does.
+  // The package is read back whole through a second handle while the one that wrote it can
+  // still remove it; from the open that follows, when the writer is gone, a failure leaves the
+  // package kept, as a run that ended does.
   std::size_t extracted = 0;
-  for (std::size_t i = 0; i < clean.calls.size(); ++i) {
-    if (clean.calls[i] == &platform::faults::kSetProtectedDacl) extracted = i + 1;
+  int opens = 0;
+  for (std::size_t i = 0; i < clean.calls.size() && opens < 2; ++i) {
+    if (clean.calls[i] == &platform::faults::kOpenFileIn && ++opens == 2) extracted = i;
   }
   ASSERT_NE(0u, extracted);
 
@@ -383,6 +386,8 @@ TEST_F(FaultInjection, EveryFailingOperationEndsAsTheRunMust) {
           break;
         case Outcome::kNotInstalled:
           EXPECT_TRUE(errors.empty()) << errors.front().text;
+          // The failed install call itself is the only one a refused install may make.
+          EXPECT_TRUE(run.installs.empty()) << "installed";
           EXPECT_EQ(1u, kept);
           break;
         case Outcome::kErrorBox: {

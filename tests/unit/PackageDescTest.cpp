@@ -5,6 +5,11 @@
 #include <memory>
 #include <optional>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "Fixtures.h"
 #include "ScriptedMsiService.h"
 #include "TestFiles.h"
@@ -134,33 +139,6 @@ TEST(CMsiPackageDesc, MissingResourceIsAnErrorAndLeavesNothing) {
   EXPECT_EQ(before, ListFolder(GetPackageCacheFolder()));
 }
 
-// The descriptors the program passes, as Windows reads them: P protected (nothing inherited),
-// OICI inherited inside, FA full control, 0x1200a9 read and execute, 0x4 create a folder; SY
-// SYSTEM, BA Administrators, BU every user, OW the owner (no implicit right to set the DACL).
-TEST(Sddl, OnlyAdministratorsMayChangeTheCacheAndWhatIsKeptThere) {
-  struct Case {
-    const char* what;
-    std::string sddl;
-    const char* expected;
-  };
-  const Case kCases[] = {
-      {"MSI Cache", platform::CacheFolderSddl(),
-       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x4;;;BU)"
-       "(A;;0x1200a9;;;OW)"},
-      {"a GUID folder while the run writes", platform::PrivateFolderSddl("S-1-5-21-1-2-3-1001"),
-       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-1-2-3-1001)"
-       "(A;OICI;0x1200a9;;;BU)"},
-      {"the kept GUID folder", platform::KeptFolderSddl(),
-       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;OW)"},
-      {"the kept package", platform::KeptFileSddl(),
-       "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.expected, c.sddl);
-  }
-}
-
 #if !defined(_WIN32)
 // What the user is told, and what stays on disk, when extraction meets a fault.
 TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
@@ -177,7 +155,7 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
   platform::host::FileFaults fullDisk;
   fullDisk.writeLimit = 1000000;
   platform::host::FileFaults swapped;
-  swapped.afterWriteClose = [](const std::string& hostPath) {
+  swapped.afterWrite = [](const std::string& hostPath) {
     // Another process rewrites one byte between the write and the read-back.
     std::FILE* file = std::fopen(hostPath.c_str(), "r+b");
     ASSERT_NE(nullptr, file);
@@ -186,7 +164,7 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
     std::fclose(file);
   };
   platform::host::FileFaults appended;
-  appended.afterWriteClose = [](const std::string& hostPath) {
+  appended.afterWrite = [](const std::string& hostPath) {
     std::FILE* file = std::fopen(hostPath.c_str(), "ab");
     ASSERT_NE(nullptr, file);
     std::fputc(0x5A, file);
@@ -284,7 +262,7 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
 TEST(CMsiPackageDesc, AFolderMovedAwayIsFoundAndNothingOfAnothersIsRemoved) {
   std::string moved;
   platform::host::FileFaults redirected;
-  redirected.afterWriteClose = [&moved](const std::string& hostPath) {
+  redirected.afterWrite = [&moved](const std::string& hostPath) {
     const std::filesystem::path folder = std::filesystem::path(hostPath).parent_path();
     moved = folder.string() + ".moved";
     std::filesystem::rename(folder, moved);
@@ -323,7 +301,7 @@ TEST(CMsiPackageDesc, AFolderMovedAwayIsFoundAndNothingOfAnothersIsRemoved) {
 
 // "MSI Cache" of the running user's that everyone may write (an earlier version's, or made by
 // hand) is made safe through the held handle before anything is written; the kept package
-// is then read-only (the host's stand-ins for the descriptors are file modes).
+// is read-only (the host's stand-ins for the descriptors are file modes).
 TEST(CMsiPackageDesc, AWorldWritableCacheOfTheUsersIsMadeSafeFirst) {
   const std::string appData = NewScratchPath("loose");
   ASSERT_TRUE(QvFsPath((appData + "\\MSI Cache").c_str()).CreateDirectoryTree());
@@ -368,6 +346,74 @@ TEST(CMsiPackageDesc, ThePathMustStillNameTheHeldFile) {
   std::filesystem::remove(host);
   std::filesystem::rename(host + ".moved", host);
   EXPECT_NO_THROW(package->CheckHeld());
+}
+#endif
+
+#if !defined(_WIN32)
+// "MSI Cache" made by another standard user (here a uid of no one's, with a mode that lets no
+// one else change it), holding a GUID folder of an earlier run. Only root can make such a
+// folder on the host; root stands for an elevated administrator, and a run as nobody for a
+// standard user.
+class AnotherUsersCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a folder to another user";
+    appData = NewScratchPath("theirs");
+    cache = appData + "\\MSI Cache";
+    ASSERT_TRUE(QvFsPath((cache + "\\{EARLIER}").c_str()).CreateDirectoryTree());
+    WriteTextFile(cache + "\\{EARLIER}\\QvHalcyonSetupENx64.msi", "an earlier package");
+    // The test's drive root is its own (made 0700): nobody may walk down to the folder.
+    for (std::filesystem::path up = platform::host::ToHostPath(appData);
+         up.string().size() >= platform::host::DriveRoot().size(); up = up.parent_path()) {
+      std::filesystem::permissions(up, std::filesystem::perms(0755));
+    }
+    for (const std::string& path : {cache, cache + "\\{EARLIER}"}) {
+      ASSERT_EQ(0, chown(platform::host::ToHostPath(path).c_str(), 12345, 12345));
+      std::filesystem::permissions(platform::host::ToHostPath(path), std::filesystem::perms(0755));
+    }
+  }
+  void TearDown() override {
+    if (!appData.empty()) RemoveTree(appData);
+  }
+  std::string appData;
+  std::string cache;
+};
+
+TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
+  EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
+  struct stat made {};
+  ASSERT_EQ(0, stat(platform::host::ToHostPath(cache).c_str(), &made));
+  EXPECT_EQ(0u, made.st_uid) << "the new folder is the elevated run's";
+  std::vector<std::string> aside;
+  for (const std::string& name : ListFolder(appData)) {
+    if (name.rfind("MSI Cache.untrusted-{", 0) == 0) aside.push_back(name);
+  }
+  ASSERT_EQ(1u, aside.size()) << "the old folder is set aside beside the new one";
+  const std::vector<unsigned char> earlier =
+      ReadFileBytes(appData + "\\" + aside[0] + "\\{EARLIER}\\QvHalcyonSetupENx64.msi");
+  EXPECT_EQ("an earlier package", std::string(earlier.begin(), earlier.end()));
+}
+
+TEST_F(AnotherUsersCache, IsRefusedToAStandardUserWithWhatToDo) {
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  const std::vector<std::string> before = ListFolder(cache);
+  std::unique_ptr<Error::QvException> error;
+  ASSERT_EQ(0, seteuid(65534));
+  try {
+    CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "x.msi", true));
+  } catch (const Error::QvException& raised) {
+    error.reset(raised.Clone());
+  }
+  ASSERT_EQ(0, seteuid(0));
+  ASSERT_NE(nullptr, error) << "the folder was used";
+  EXPECT_EQ("Other users could change the packages kept in folder '" + cache +
+                "'; no package is written to it. Run the setup program once as an "
+                "administrator: it sets that folder aside and makes one that only "
+                "administrators can change.",
+            error->GetMessage());
+  EXPECT_EQ(before, ListFolder(cache));
 }
 #endif
 

@@ -42,7 +42,7 @@ ErrorCode FromErrno(int error, ErrorCode existing) {
 }
 
 FileHandle OpenOrFail(const std::string& path, int flags, mode_t mode, ErrorCode* error,
-                      ErrorCode existing = kErrorFileExists) {
+                      ErrorCode existing = kErrorAlreadyExists) {
   const int fd = open(host::ToHostPath(path).c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) {
     *error = FromErrno(errno, existing);
@@ -75,9 +75,9 @@ ErrorCode MakeDirectory(const std::string& path) {
                                                           : FromErrno(errno, kErrorAlreadyExists);
 }
 
-ErrorCode MakeCacheDirectory(const std::string& path) {
+ErrorCode MakeCacheDirectory(const std::string& path, const std::string&) {
   if (const ErrorCode injected = InjectedFault(faults::kMakeCacheDirectory)) return injected;
-  // The host's nearest to CacheFolderSddl: others may list and read, not change.
+  // The host's nearest to the cache folder's descriptor: others may list and read, not change.
   return mkdir(host::ToHostPath(path).c_str(), 0755) == 0 ? 0
                                                           : FromErrno(errno, kErrorAlreadyExists);
 }
@@ -92,7 +92,7 @@ FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
 
 namespace {
 FileHandle OpenAtOrFail(FileHandle parent, const std::string& name, int flags, mode_t mode,
-                        ErrorCode* error, ErrorCode existing = kErrorFileExists) {
+                        ErrorCode* error, ErrorCode existing = kErrorAlreadyExists) {
   const int fd = openat(ToDescriptor(parent), name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) {
     *error = FromErrno(errno, existing);
@@ -104,24 +104,47 @@ FileHandle OpenAtOrFail(FileHandle parent, const std::string& name, int flags, m
 
 FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string&,
                           ErrorCode* error) {
-  // The host's nearest to the private descriptor: the owner alone. Unlike the Windows call,
-  // making and opening are two steps here.
+  // The host's nearest to the GUID folder's descriptor: others may list and read. Unlike the
+  // Windows call, making and opening are two steps here.
   if ((*error = InjectedFault(faults::kCreateFolderIn)) != 0) return InvalidFileHandle();
-  if (mkdirat(ToDescriptor(parent), name.c_str(), 0700) != 0) {
+  const int fd = ToDescriptor(parent);
+  if (mkdirat(fd, name.c_str(), 0755) != 0) {
     *error = FromErrno(errno, kErrorAlreadyExists);
     return InvalidFileHandle();
   }
-  return OpenAtOrFail(parent, name, O_RDONLY | O_DIRECTORY, 0, error);
+  const FileHandle made = OpenAtOrFail(parent, name, O_RDONLY | O_DIRECTORY, 0, error);
+  // Made by this call and still empty: it goes again (a link put there is not followed).
+  if (made == InvalidFileHandle()) unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  return made;
 }
 
-FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string&,
+                        ErrorCode* error) {
   if ((*error = InjectedFault(faults::kCreateFileIn)) != 0) return InvalidFileHandle();
-  return OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644, error);
+  // Read-only from the start, as the kept descriptor: the creating descriptor writes anyway.
+  return OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0444, error);
 }
 
-FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+// The host has no share modes: besideWriter changes nothing.
+FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool, ErrorCode* error) {
   if ((*error = InjectedFault(faults::kOpenFileIn)) != 0) return InvalidFileHandle();
   return OpenAtOrFail(folder, name, O_RDONLY, 0, error);
+}
+
+ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
+                         const std::string& newPath) {
+  if (const ErrorCode injected = InjectedFault(faults::kSetFolderAside)) return injected;
+  ErrorCode error = 0;
+  const FileHandle folder = OpenOrFail(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, &error);
+  if (folder == InvalidFileHandle()) return error;
+  struct stat info {};
+  const bool same = fstat(ToDescriptor(folder), &info) == 0 &&
+                    FileIdentity{static_cast<std::uint64_t>(info.st_dev), info.st_ino} == identity;
+  close(ToDescriptor(folder));
+  if (!same) return 2;  // ERROR_FILE_NOT_FOUND: another folder by now
+  return rename(host::ToHostPath(path).c_str(), host::ToHostPath(newPath).c_str()) == 0
+             ? 0
+             : FromErrno(errno, kErrorAlreadyExists);
 }
 
 namespace {
@@ -161,11 +184,6 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
   }
 }
 
-void RemoveEmptyFolderIn(FileHandle parent, const std::string& name) {
-  // The system refuses a folder that is not empty, and a link.
-  unlinkat(ToDescriptor(parent), name.c_str(), AT_REMOVEDIR);
-}
-
 bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
   if ((*error = InjectedFault(faults::kIsLink)) != 0) return true;
   struct stat held {
@@ -175,7 +193,12 @@ bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
     return true;
   }
   if (!S_ISDIR(held.st_mode)) return true;
-  return lstat(host::ToHostPath(path).c_str(), &named) != 0 || S_ISLNK(named.st_mode);
+  if (lstat(host::ToHostPath(path).c_str(), &named) != 0) {
+    // No entry any more means the folder moved; any other failure is the system's answer.
+    if (errno != ENOENT && errno != ENOTDIR) *error = FromErrno(errno, 0);
+    return true;
+  }
+  return S_ISLNK(named.st_mode);
 }
 
 bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error) {
@@ -209,6 +232,13 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
     *written += static_cast<std::size_t>(done);
     faults.bytesWritten += static_cast<std::size_t>(done);
   }
+  if (host::Faults().afterWrite) {
+    char target[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(ToDescriptor(file))).c_str(),
+                                    target, sizeof(target) - 1);
+    if (length > 0)
+      host::Faults().afterWrite(std::string(target, static_cast<std::size_t>(length)));
+  }
   return 0;
 }
 
@@ -223,18 +253,6 @@ ErrorCode ReadBytes(FileHandle file, void* buffer, std::size_t size, std::size_t
   return done < 0 ? FromErrno(errno, 0) : 0;
 }
 
-void CloseFile(FileHandle file) {
-  const int fd = ToDescriptor(file);
-  const bool wasWriting = (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
-  std::string hostPath;
-  if (wasWriting && host::Faults().afterWriteClose) {
-    char target[4096];
-    const ssize_t length =
-        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
-    if (length > 0) hostPath.assign(target, static_cast<std::size_t>(length));
-  }
-  close(fd);
-  if (!hostPath.empty()) host::Faults().afterWriteClose(hostPath);
-}
+void CloseFile(FileHandle file) { close(ToDescriptor(file)); }
 
 }  // namespace platform

@@ -51,9 +51,9 @@ class ScopedCommonAppData {
 struct FileFaults {
   // Bytes that writes may add in all before they fail as on a full volume.
   std::size_t writeLimit = SIZE_MAX;
-  // Runs with the host path of a file that was just closed after writing: another process's
-  // chance to change it before it is opened again.
-  std::function<void(const std::string& hostPath)> afterWriteClose;
+  // Runs with the host path of a file once every byte was written to it: another process's
+  // chance to change it before it is read back.
+  std::function<void(const std::string& hostPath)> afterWrite;
   // What writes have added since these faults came in force.
   std::size_t bytesWritten = 0;
 };

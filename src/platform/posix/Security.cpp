@@ -15,7 +15,6 @@ namespace platform {
 namespace {
 constexpr std::uint32_t kReadAndExecute = 0x1200a9;
 constexpr std::uint32_t kModify = 0x1301bf;
-constexpr const char* kEveryoneSid = "S-1-1-0";
 
 std::string UserSid(uid_t uid) { return "S-1-5-21-0-0-0-" + std::to_string(uid); }
 using host::ToDescriptor;
@@ -27,7 +26,9 @@ std::uint32_t RightsOf(mode_t bits, mode_t read, mode_t write) {
 ErrorCode GetRunningUser(RunningUser* user) {
   if (const ErrorCode injected = InjectedFault(faults::kGetRunningUser)) return injected;
   user->sid = UserSid(geteuid());
-  user->administrator = false;
+  // root stands for an elevated administrator; its files stay its own, as under Wine, where
+  // every run is elevated and the owner reads back as the running user.
+  user->administrator = geteuid() == 0;
   return 0;
 }
 
@@ -45,15 +46,14 @@ ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
   return 0;
 }
 
-ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
+ErrorCode SetProtectedDacl(FileHandle handle, const std::string&) {
   if (const ErrorCode injected = InjectedFault(faults::kSetProtectedDacl)) return injected;
   struct stat info {};
   const int fd = ToDescriptor(handle);
   if (fstat(fd, &info) != 0) return 5;
-  // The kept package is read-only; folders stay the owner's to write, others' to read.
-  const bool keptFile = sddl == KeptFileSddl();
-  const mode_t mode = keptFile ? 0444 : (S_ISDIR(info.st_mode) ? 0755 : 0644);
-  return fchmod(fd, mode) == 0 ? 0 : 5;  // ERROR_ACCESS_DENIED
+  // Files are read-only; folders stay the owner's to write, others' to read. An owner that
+  // sddl names is not the host's to give.
+  return fchmod(fd, S_ISDIR(info.st_mode) ? 0755 : 0444) == 0 ? 0 : 5;  // ERROR_ACCESS_DENIED
 }
 
 }  // namespace platform

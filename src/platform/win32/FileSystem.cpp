@@ -33,10 +33,10 @@ ErrorCode MakeDirectory(const std::string& path) {
   return CreateDirectoryA(path.c_str(), nullptr) ? 0 : GetLastError();
 }
 
-ErrorCode MakeCacheDirectory(const std::string& path) {
+ErrorCode MakeCacheDirectory(const std::string& path, const std::string& sddl) {
   ErrorCode error = InjectedFault(faults::kMakeCacheDirectory);
   if (error != 0) return error;
-  const win32::SecurityDescriptor descriptor(CacheFolderSddl(), &error);
+  const win32::SecurityDescriptor descriptor(sddl, &error);
   if (!descriptor.Get()) return error;
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
   return CreateDirectoryA(path.c_str(), &attributes) ? 0 : GetLastError();
@@ -53,11 +53,12 @@ constexpr DWORD kHeldFolderAccess =
 }  // namespace
 
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
-  // A junction is opened itself, so that IsLink sees it. The right to set the DACL is asked
-  // for first, as a folder that must be made safe needs it; a folder the user may not change
-  // is held without it.
+  // A junction is opened itself, so that IsLink sees it. The rights to set the DACL and the
+  // owner are asked for first, as a folder that must be made safe needs them (the owner only
+  // in an elevated run); a folder the user may not change is held without them.
   if ((*error = InjectedFault(faults::kHoldCacheFolder)) != 0) return INVALID_HANDLE_VALUE;
-  for (const DWORD extra : {static_cast<DWORD>(WRITE_DAC), static_cast<DWORD>(0)}) {
+  for (const DWORD extra : {static_cast<DWORD>(WRITE_DAC | WRITE_OWNER),
+                            static_cast<DWORD>(WRITE_DAC), static_cast<DWORD>(0)}) {
     HANDLE folder =
         CreateFileA(path.c_str(), kHeldFolderAccess | extra, kFolderShare, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -75,22 +76,54 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
   if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
   // The handle keeps the access it was opened with when the DACL is changed later: Windows
   // checks access when a handle is made, not when it is used.
-  return win32::OpenRelative(parent, name, kHeldFolderAccess | FILE_ADD_FILE | WRITE_DAC,
-                             kFolderShare, FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(),
-                             error);
+  return win32::OpenRelative(parent, name, kHeldFolderAccess | WRITE_DAC | DELETE, kFolderShare,
+                             FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(), error);
 }
 
-FileHandle CreateFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string& sddl,
+                        ErrorCode* error) {
   if ((*error = InjectedFault(faults::kCreateFileIn)) != 0) return INVALID_HANDLE_VALUE;
-  // The file inherits the GUID folder's DACL.
+  const win32::SecurityDescriptor descriptor(sddl, error);
+  if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
   return win32::OpenRelative(folder, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, error);
+                             FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                             descriptor.Get(), error);
 }
 
-FileHandle OpenFileIn(FileHandle folder, const std::string& name, ErrorCode* error) {
+FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool besideWriter,
+                      ErrorCode* error) {
   if ((*error = InjectedFault(faults::kOpenFileIn)) != 0) return INVALID_HANDLE_VALUE;
-  return win32::OpenRelative(folder, name, GENERIC_READ | WRITE_DAC, FILE_SHARE_READ, FILE_OPEN,
-                             FILE_NON_DIRECTORY_FILE, nullptr, error);
+  const DWORD share =
+      besideWriter ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+  return win32::OpenRelative(folder, name, GENERIC_READ, share, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                             nullptr, error);
+}
+
+ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
+                         const std::string& newPath) {
+  if (const ErrorCode injected = InjectedFault(faults::kSetFolderAside)) return injected;
+  // Others may go on reading and writing inside; a rename or delete of their own is refused
+  // while this handle lives.
+  const win32::UniqueFileHandle folder(CreateFileA(
+      path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kFolderShare, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!folder.IsValid()) return GetLastError();
+  FileIdentity found;
+  if (const ErrorCode error = GetFileIdentity(folder.Get(), &found)) return error;
+  if (!(found == identity)) return ERROR_FILE_NOT_FOUND;  // another folder by now
+  // The new name in the ANSI code page, as every other path of the program.
+  const int length = MultiByteToWideChar(CP_ACP, 0, newPath.c_str(), -1, nullptr, 0);
+  if (length <= 0) return GetLastError();
+  std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + length * sizeof(WCHAR));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
+  MultiByteToWideChar(CP_ACP, 0, newPath.c_str(), -1, rename->FileName, length);
+  return SetFileInformationByHandle(folder.Get(), FileRenameInfo, rename,
+                                    static_cast<DWORD>(record.size()))
+             ? 0
+             : GetLastError();
 }
 
 void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity) {
@@ -102,15 +135,6 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
   if (entry.IsValid() && GetFileIdentity(entry.Get(), &found) == 0 && found == identity) {
     RemoveOnClose(entry.Get());
   }
-}
-
-void RemoveEmptyFolderIn(FileHandle parent, const std::string& name) {
-  ErrorCode error = 0;
-  const win32::UniqueFileHandle entry(win32::OpenRelative(
-      parent, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-      FILE_DIRECTORY_FILE, nullptr, &error));
-  // The system refuses to delete a folder that is not empty.
-  if (entry.IsValid()) RemoveOnClose(entry.Get());
 }
 
 ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
@@ -136,10 +160,16 @@ bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
   BY_HANDLE_FILE_INFORMATION held{};
   if (*error == 0 && !GetFileInformationByHandle(folder, &held)) *error = GetLastError();
   if (*error != 0) return true;
-  // No entry at the path any more (the held folder was moved away) is as foreign as a link.
   const DWORD named = GetFileAttributesA(path.c_str());
+  if (named == INVALID_FILE_ATTRIBUTES) {
+    const DWORD failure = GetLastError();
+    // No entry at the path any more: the held folder was moved away. Any other failure is
+    // the system's answer, not a finding.
+    if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) *error = failure;
+    return true;
+  }
   return (held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-         !(held.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || named == INVALID_FILE_ATTRIBUTES ||
+         !(held.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
          (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 

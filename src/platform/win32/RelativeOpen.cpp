@@ -27,8 +27,8 @@ HANDLE OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, UL
     return INVALID_HANDLE_VALUE;
   }
   // The name in the ANSI code page, as every other path of the program.
-  const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   if (length <= 0 || length > 0x7FFF) {
     *error = length <= 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
     return INVALID_HANDLE_VALUE;
@@ -43,10 +43,9 @@ HANDLE OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, UL
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, descriptor);
   IO_STATUS_BLOCK status{};
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const NTSTATUS result =
-      create(&handle, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
-             share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT,
-             nullptr, 0);
+  const NTSTATUS result = create(
+      &handle, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+      disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
   if (result < 0) {
     *error = toError(result);
     return INVALID_HANDLE_VALUE;

@@ -96,12 +96,13 @@ ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
   if (error != 0) return error;
   const win32::SecurityDescriptor descriptor(sddl, &error);
   if (!descriptor.Get()) return error;
+  SECURITY_INFORMATION parts = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(descriptor.Get(), &owner, &defaulted)) return GetLastError();
+  if (owner != nullptr) parts |= OWNER_SECURITY_INFORMATION;
   // On the handle alone: nothing is propagated to what the folder holds, by any name.
-  return SetKernelObjectSecurity(handle,
-                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                 descriptor.Get())
-             ? 0
-             : GetLastError();
+  return SetKernelObjectSecurity(handle, parts, descriptor.Get()) ? 0 : GetLastError();
 }
 
 }  // namespace platform

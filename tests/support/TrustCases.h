@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "package/CacheFolderTrust.h"
+
+// Folders as a run may meet "MSI Cache", in SDDL, with the judgement each must get: one table
+// for the unit test and for the check of each row against Samba's access check.
+namespace trust_cases {
+
+constexpr const char* kUser = "S-1-5-21-1-2-3-1001";   // the running user
+constexpr const char* kOther = "S-1-5-21-1-2-3-1002";  // another standard user
+
+struct Case {
+  std::string what;
+  std::string sddl;  // with its owner
+  bool elevated;     // the run is elevated
+  CacheFolderTrust expected;
+};
+
+std::vector<Case> Cases();
+const char* Name(CacheFolderTrust trust);
+
+}  // namespace trust_cases
