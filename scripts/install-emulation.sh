@@ -33,9 +33,19 @@ if [ ! -f "$sources" ] && ! grep -rqs "^[^#]*$backports" /etc/apt/sources.list /
   DEBIAN_FRONTEND=noninteractive $sudo apt-get update -q
 fi
 
+# What this script brings is written down, so that scripts/unmake-machine.sh takes away that
+# and nothing the machine had before: the i386 architecture when it was not configured, each
+# i386 package that was not installed, and qemu-user when it was not at 10.
+state=/var/lib/quenvar-halcyon-setup
+$sudo mkdir -p "$state"
+i386_packages() { dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' 2>/dev/null | awk '$1 ~ /:i386$/ && $4 == "installed" { print $1 }' | sort; }
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo touch "$state/added-i386-architecture"
+i386_before=$(i386_packages)
 install_missing install-emulation wine32:i386
+comm -13 <(echo "$i386_before") <(i386_packages) | $sudo tee -a "$state/added-i386-packages" >/dev/null
 qemu_version() { dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true; }
 if ! dpkg --compare-versions "$(qemu_version)" ge 1:10; then
+  [ -n "$(qemu_version)" ] || $sudo touch "$state/added-qemu-user"
   echo "install-emulation: installing qemu-user from $backports"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get update -q
   # Without qemu-user-binfmt, which would register entries of its own (all on), and with

@@ -14,6 +14,8 @@ started=$SECONDS
 stage=$SECONDS
 took() { echo "-- $1: $((SECONDS - stage)) s"; stage=$SECONDS; }
 
+disk_watch=
+stop_disk_watch() { [ -z "$disk_watch" ] || kill "$disk_watch" 2>/dev/null || true; }
 scripts/install-deps.sh
 scripts/install-emulation.sh
 # The i386 binfmt entry is on only inside the emulated test; off again whatever happens.
@@ -33,7 +35,6 @@ disk_start=$(used_kb)
     [ "$now" -gt "$peak" ] && peak=$now && echo "$peak" >build/disk-peak-kb
   done ) &
 disk_watch=$!
-stop_disk_watch() { kill "$disk_watch" 2>/dev/null || true; }
 gb() { awk -v kb="$1" 'BEGIN { printf "%.1f GB", kb / 1048576 }'; }
 
 for preset in host memcheck win32 win64; do

@@ -126,6 +126,35 @@ TEST(CMsiPackageDesc, GetPathGivesACopy) {
   EXPECT_NE('\\', package->GetPath().back());
 }
 
+// A folder and a file born with descriptors that leave the running user reading only (the
+// elevated run's, owned by Administrators): the handles that made them write the file and
+// remove both, as a failed extraction does, and nothing is left.
+TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
+  const std::string cache = GetPackageCacheFolder();
+  platform::ErrorCode error = 0;
+  const QvFileHandle parent(platform::HoldCacheFolder(cache, &error));
+  ASSERT_TRUE(parent.IsValid()) << error;
+  const platform::RunningUser elevated{"S-1-5-21-1-2-3-1001", true};
+  const std::string guid = CreateGuidString();
+  QvFileHandle folder(
+      platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(elevated), &error));
+  ASSERT_TRUE(folder.IsValid()) << error;
+  {
+    const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
+                                                   platform::KeptFileSddl(elevated), &error));
+    ASSERT_TRUE(file.IsValid()) << error;
+    std::size_t written = 0;
+    EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
+    EXPECT_EQ(7u, written);
+    EXPECT_EQ(std::vector<unsigned char>({'p', 'a', 'c', 'k', 'a', 'g', 'e'}),
+              ReadFileBytes(cache + "\\" + guid + "\\x.msi"));
+    EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
+  }
+  EXPECT_EQ(0u, platform::RemoveOnClose(folder.Handle()));
+  folder.Close();
+  EXPECT_FALSE(QvFsPath((cache + "\\" + guid).c_str()).Exists());
+}
+
 TEST(CMsiPackageDesc, MissingResourceIsAnErrorAndLeavesNothing) {
   const std::vector<std::string> before = ListFolder(GetPackageCacheFolder());
   const auto error = ExtractionError(999, "none.msi");
