@@ -140,8 +140,8 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
       platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(elevated), &error));
   ASSERT_TRUE(folder.IsValid()) << error;
   {
-    const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
-                                                   platform::KeptFileSddl(elevated), &error));
+    const QvFileHandle file(
+        platform::CreateFileIn(folder.Handle(), "x.msi", platform::KeptFileSddl(elevated), &error));
     ASSERT_TRUE(file.IsValid()) << error;
     std::size_t written = 0;
     EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
@@ -443,6 +443,33 @@ TEST_F(AnotherUsersCache, IsRefusedToAStandardUserWithWhatToDo) {
                 "administrators can change.",
             error->GetMessage());
   EXPECT_EQ(before, ListFolder(cache));
+}
+#endif
+
+#if !defined(_WIN32)
+// A folder whose path cannot be looked at is the system's failure to report, not a folder
+// that moved; one whose path leads nowhere moved.
+TEST(IsLink, OnlyAMissingEntryMeansTheFolderMoved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+  const std::string parent = NewScratchPath("closed");
+  const std::string folder = parent + "\\MSI Cache";
+  ASSERT_TRUE(QvFsPath(folder.c_str()).CreateDirectoryTree());
+  platform::ErrorCode error = 0;
+  const QvFileHandle held(platform::HoldCacheFolder(folder, &error));
+  ASSERT_TRUE(held.IsValid());
+  EXPECT_FALSE(platform::IsLink(held.Handle(), folder, &error));
+  EXPECT_EQ(0u, error);
+  std::filesystem::permissions(platform::host::ToHostPath(parent), std::filesystem::perms(0700));
+  ASSERT_EQ(0, seteuid(65534));
+  const bool closed = platform::IsLink(held.Handle(), folder, &error);
+  ASSERT_EQ(0, seteuid(0));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(5u, error) << "access denied is reported as such";
+  std::filesystem::rename(platform::host::ToHostPath(folder),
+                          platform::host::ToHostPath(parent + "\\moved"));
+  EXPECT_TRUE(platform::IsLink(held.Handle(), folder, &error));
+  EXPECT_EQ(0u, error);
+  RemoveTree(parent);
 }
 #endif
 

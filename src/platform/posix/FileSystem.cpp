@@ -161,16 +161,24 @@ ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
   return 0;
 }
 
-ErrorCode RemoveOnClose(FileHandle handle) {
-  // The host has no delete disposition: the entry the descriptor refers to now, found through
-  // the process's descriptor table, is removed at once.
-  const int fd = ToDescriptor(handle);
+namespace {
+// Where the entry that fd refers to is now, from the process's descriptor table; empty when
+// that cannot be told.
+std::string PathOf(int fd) {
   char target[4096];
   const ssize_t length =
       readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+}  // namespace
+
+ErrorCode RemoveOnClose(FileHandle handle) {
+  // The host has no delete disposition: the entry the descriptor refers to now is removed at
+  // once.
+  const int fd = ToDescriptor(handle);
+  const std::string path = PathOf(fd);
   struct stat info {};
-  if (length <= 0 || fstat(fd, &info) != 0) return FromErrno(errno, 0);
-  const std::string path(target, static_cast<std::size_t>(length));
+  if (path.empty() || fstat(fd, &info) != 0) return FromErrno(errno, 0);
   return (S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0
              ? 0
              : FromErrno(errno, 0);
