@@ -146,8 +146,14 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
     std::size_t written = 0;
     EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
     EXPECT_EQ(7u, written);
-    EXPECT_EQ(std::vector<unsigned char>({'p', 'a', 'c', 'k', 'a', 'g', 'e'}),
-              ReadFileBytes(cache + "\\" + guid + "\\x.msi"));
+    // Read as the extraction reads back: beside the writer, whose delete access others'
+    // opens must share.
+    const QvFileHandle reader(platform::OpenFileIn(folder.Handle(), "x.msi", true, &error));
+    ASSERT_TRUE(reader.IsValid()) << error;
+    char bytes[16] = {};
+    std::size_t read = 0;
+    EXPECT_EQ(0u, platform::ReadBytes(reader.Handle(), bytes, sizeof(bytes), &read));
+    EXPECT_EQ("package", std::string(bytes, read));
     EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
   }
   EXPECT_EQ(0u, platform::RemoveOnClose(folder.Handle()));
