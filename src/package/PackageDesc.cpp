@@ -59,11 +59,6 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
                    FormatString("Failed to create folder '%s'.", folder.c_str()));
   }
   try {
-    platform::FileIdentity identity;
-    if ((error = platform::GetFileIdentity(m_folder.Handle(), &identity)) != 0) {
-      FailExtraction(kConstructor, __LINE__, error,
-                     FormatString("Failed to identify folder '%s'.", folder.c_str()));
-    }
     m_package = WriteResourceToFile(
         m_folder, fileName, m_path.c_str(), resource,
         m_keepFile ? platform::KeptFileSddl(user) : platform::PassingFileSddl(user),

@@ -120,8 +120,6 @@ std::vector<Rule> Rules(const std::string& cache) {
       {"FindResourceA", "", O::kErrorBox, Code::kNone,
        "Failed to find the package for file '" + guid},
       {"CreateFolderIn", "", O::kErrorBox, Code::kAsInjected, "Failed to create folder '" + guid},
-      {"GetFileInformationByHandle", "CreateFolderIn", O::kErrorBox, Code::kAsInjected,
-       "Failed to identify folder '" + guid},
       {"GetFileInformationByHandle", "CreateFileIn", O::kErrorBox, Code::kAsInjected,
        "Failed to identify file '" + guid},
       {"GetFileInformationByHandle", "OpenFileIn", O::kErrorBox, Code::kAsInjected,
