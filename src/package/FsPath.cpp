@@ -75,3 +75,8 @@ QvFsPathT<StrTrait> QvFsPathT<StrTrait>::GetFileNameNoExtension() const {
 }
 
 template class QvFsPathT<Traits::QvFsPathStrTraitA>;
+
+QvFsPath GetParentFolder(const QvFsPath& path) {
+  const std::size_t name = path.GetFileName().size();
+  return name >= path.size() ? QvFsPath() : QvFsPath(path.substr(0, path.size() - name - 1));
+}

@@ -42,3 +42,7 @@ class QvFsPathT : public StrTrait::StringType {
 
 using QvFsPath = QvFsPathT<Traits::QvFsPathStrTraitA>;
 extern template class QvFsPathT<Traits::QvFsPathStrTraitA>;
+
+// The folder that holds path: the text before its file name (GetFileName's cut) and the
+// separator there; the empty path when path has no separator.
+QvFsPath GetParentFolder(const QvFsPath& path);

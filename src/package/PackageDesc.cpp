@@ -11,12 +11,6 @@
 
 namespace {
 constexpr const char* kConstructor = "CMsiPackageDesc::CMsiPackageDesc";
-
-// Path without its last component and the separator before it.
-std::string ParentOf(const std::string& path) {
-  const std::size_t separator = path.rfind('\\');
-  return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
 }  // namespace
 
 CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& fileName,
@@ -76,8 +70,8 @@ void CMsiPackageDesc::CheckHeld() const {
   if (!m_package.IsValid()) return;
   // The folders are looked at again too: a folder that became a link since the run began
   // would lead the path elsewhere.
-  const std::string folder = ParentOf(m_path);
-  RefuseLink(m_cache, ParentOf(folder), "CMsiPackageDesc::CheckHeld", __LINE__);
+  const QvFsPath folder = GetParentFolder(m_path);
+  RefuseLink(m_cache, GetParentFolder(folder), "CMsiPackageDesc::CheckHeld", __LINE__);
   RefuseLink(m_folder, folder, "CMsiPackageDesc::CheckHeld", __LINE__);
   platform::ErrorCode error = 0;
   const bool same = platform::NamesHeldFile(m_path, m_package.Handle(), &error);

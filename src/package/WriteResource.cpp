@@ -6,6 +6,7 @@
 #include "base/NarrowString.h"
 #include "package/ExtractionFailure.h"
 #include "package/FileWrite.h"
+#include "package/FsPath.h"
 #include "platform/Security.h"
 
 namespace {
@@ -63,12 +64,6 @@ QvFileHandle OpenWritten(const QvFileHandle& folder, const std::string& fileName
   }
   return reader;
 }
-
-// The folder part of path, for messages.
-std::string FolderOf(const char* path) {
-  const std::string text(path);
-  return text.substr(0, text.rfind('\\'));
-}
 }  // namespace
 
 QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& fileName,
@@ -88,7 +83,7 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
     if ((error = platform::SetProtectedDacl(folder.Handle(), folderSddl)) != 0) {
       FailExtraction(kFunction, __LINE__, error,
                      FormatString("Failed to make '%s' changeable by administrators only.",
-                                  FolderOf(path).c_str()));
+                                  GetParentFolder(path).c_str()));
     }
     // Straight from the loaded resource: no copy of the package is made. Its pages are
     // asked for ahead, in large reads, where they are not in memory yet.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "package/FsPath.h"
 #include "package/TokenList.h"
 #include "platform/CodePage.h"
@@ -78,6 +80,20 @@ TEST(GetFileName, CutsAtTheLastBackslashFirst) {
     const QvFsPath path(c.path);
     EXPECT_EQ(c.name, static_cast<std::string>(path.GetFileName()));
     EXPECT_EQ(c.stem, static_cast<std::string>(path.GetFileNameNoExtension()));
+  }
+}
+
+TEST(GetParentFolder, IsWhatGetFileNameLeavesWithoutItsSeparator) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"C:\\ProgramData\\MSI Cache\\{GUID}\\x.msi", "C:\\ProgramData\\MSI Cache\\{GUID}"},
+      {"C:\\dir\\", "C:\\dir"},
+      {"a/b", "a"},
+      {"name", ""},
+      {"", ""},
+  };
+  for (const auto& [path, parent] : kCases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(parent, static_cast<std::string>(GetParentFolder(QvFsPath(path))));
   }
 }
 
