@@ -37,5 +37,5 @@ class FuzzCodePage {
   explicit FuzzCodePage(unsigned char flags) : m_scope((flags & 1) != 0 ? 932 : 0) {}
 
  private:
-  platform::ScopedLeadByteCodePage m_scope;
+  platform::ScopedCodePage m_scope;
 };

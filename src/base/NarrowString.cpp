@@ -68,5 +68,9 @@ std::string TrimString(const std::string& text) {
 
 std::string WideToNarrow(const char16_t* text) {
   if (text == nullptr || *text == u'\0') return std::string();
-  return platform::WideToThreadCodePage(text);
+  return platform::WideToAnsiCodePage(text);
+}
+
+bool WideToNarrowExactly(const char16_t* text, std::string* narrow) {
+  return platform::WideToAnsiCodePageExactly(text ? text : u"", narrow);
 }

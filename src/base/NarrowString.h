@@ -26,5 +26,11 @@ std::string FormatString(const char* format, ...) QV_PRINTF_FORMAT(1, 2);
 std::string TrimString(const std::string& text);
 
 // UTF-16 to the calling thread's ANSI code page; a null pointer or empty text gives "".
-// Unrepresentable characters become the code page's default character.
+// Unrepresentable characters become a look-alike letter or the code page's default character:
+// for texts that are only shown or compared, never for names passed back to the system.
 std::string WideToNarrow(const char16_t* text);
+
+// A name from the system as narrow text that the system turns back into the same name: true
+// with *narrow the exact form (a null pointer gives ""), or false with *narrow showing the
+// name as far as the ANSI code page can, '?' for each character it lacks.
+bool WideToNarrowExactly(const char16_t* text, std::string* narrow);

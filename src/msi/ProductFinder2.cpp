@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/NarrowString.h"
+#include "base/QvException.h"
 #include "msi/ProductQueries.h"
 #include "msi/SizedText.h"
 #include "platform/MsiService.h"
@@ -45,19 +47,34 @@ bool CProductFinder2::IsInstalledVersionOlder(CVersionNumber version) const {
   // The service is asked afresh. A text that does not fit the first 16 characters is read
   // whole rather than compared cut; any answer but "more data" leaves what the buffer holds.
   const auto installed =
-      msi::AskGrowing(kVersionBuffer, msi::kMoreData, [&](char* buffer, std::uint32_t* length) {
+      msi::AskGrowing(kVersionBuffer, msi::kMoreData, [&](char16_t* buffer, std::uint32_t* length) {
         return msi::Service().GetProductInfo(ProductCode.c_str(), "VersionString", buffer, length);
       });
-  if (installed.text.empty()) return false;
-  return CVersionNumber(installed.text, VersionSeparators).IsLessThan(version);
+  const std::string text = msi::ExactTextOrEmpty(installed.text);
+  if (text.empty()) return false;
+  return CVersionNumber(text, VersionSeparators).IsLessThan(version);
 }
 
 std::string CProductFinder2::GetOldInstallationPath() const {
   // The state is not examined, except that a folder longer than the buffer (-3) is read
   // whole instead of passed on cut. A failed lookup leaves the cleared buffer: empty text.
   const auto located = msi::AskGrowing(
-      kLocationBuffer, msi::kStateMoreData, [&](char* buffer, std::uint32_t* length) {
+      kLocationBuffer, msi::kStateMoreData, [&](char16_t* buffer, std::uint32_t* length) {
         return msi::Service().LocateComponent(ProductCode.c_str(), buffer, length);
       });
-  return located.text.substr(0, std::min<std::size_t>(located.text.size(), located.length));
+  const std::u16string folder =
+      located.text.substr(0, std::min<std::size_t>(located.text.size(), located.length));
+  // The folder goes back to Windows Installer as OLDINSTALLATIONPATH: a look-alike (Omega as
+  // O, a full-width backslash as a separator) would name another folder.
+  std::string path;
+  if (!WideToNarrowExactly(folder.c_str(), &path)) {
+    throw Error::QvExceptionText(
+        "ProductFinder2", "CProductFinder2::GetOldInstallationPath", __LINE__,
+        FormatString("The folder of the installed version, '%s', has characters that this "
+                     "system's code page lacks (shown as ?); nothing was installed. Uninstall "
+                     "that version first, or choose a language for non-Unicode "
+                     "programs that has them.",
+                     path.c_str()));
+  }
+  return path;
 }

@@ -18,6 +18,7 @@ class CProductFinder2 {
   // True when the installed product's VersionString is strictly lower than version.
   bool IsInstalledVersionOlder(CVersionNumber version) const;
   // The installed product's folder, from the component whose code is its product code.
+  // Raises QvExceptionText when the ANSI code page cannot hold the folder's name exactly.
   std::string GetOldInstallationPath() const;
 
   std::string UpgradeCode;

@@ -1,5 +1,6 @@
 #include "package/Folders.h"
 
+#include "base/NarrowString.h"
 #include "package/ShellWrapper.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellFolder.h"
@@ -8,15 +9,16 @@ namespace {
 constexpr int kCommonAppDataCreate = 0x8023;   // CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE
 constexpr std::uint32_t kDefaultLocation = 1;  // SHGFP_TYPE_DEFAULT, not a redirected folder
 constexpr std::uint32_t kFacilityWin32 = 0x80070000u;  // HRESULT_FROM_WIN32's high word
+constexpr std::uint32_t kNoUnicodeTranslation = 1113;  // ERROR_NO_UNICODE_TRANSLATION
 }  // namespace
 
-QvFsPath GetCommonAppDataFolder(std::uint32_t* error) {
+QvFsPath GetCommonAppDataFolder(std::uint32_t* error, std::string* shown) {
   const QvShellWrapper shell;
   if (shell.Module() == nullptr) {
     if (error) *error = shell.LoadError();
     return QvFsPath();
   }
-  char buffer[platform::kFolderPathBufferSize] = {};
+  char16_t buffer[platform::kFolderPathBufferSize] = {};
   const std::int32_t result =
       platform::CallGetFolderPath(shell.Module(), kCommonAppDataCreate, kDefaultLocation, buffer);
   if (result < 0) {
@@ -26,15 +28,22 @@ QvFsPath GetCommonAppDataFolder(std::uint32_t* error) {
     if (error) *error = (code & 0xFFFF0000u) == kFacilityWin32 ? code & 0xFFFFu : code;
     return QvFsPath();
   }
-  buffer[sizeof(buffer) - 1] = '\0';
-  return QvFsPath(buffer);
+  buffer[platform::kFolderPathBufferSize - 1] = u'\0';
+  std::string folder;
+  if (!WideToNarrowExactly(buffer, &folder)) {
+    if (error) *error = kNoUnicodeTranslation;
+    if (shown) *shown = folder;
+    return QvFsPath();
+  }
+  return QvFsPath(folder);
 }
 
 QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::RunningUser* creator) {
   std::uint32_t error = 0;
-  QvFsPath folder = GetCommonAppDataFolder(&error);
+  std::string shown;
+  QvFsPath folder = GetCommonAppDataFolder(&error, &shown);
   if (folder.empty()) {
-    if (failure) *failure = CacheFolderFailure{QvFsPath(), error};
+    if (failure) *failure = CacheFolderFailure{QvFsPath(), error, shown};
     return QvFsPath();
   }
   folder.AppendComponent("MSI Cache");
@@ -47,7 +56,7 @@ QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::Runn
     // look failed) is as good as one that was there: either is held and judged before use.
     if (error == platform::kErrorAlreadyExists && folder.Exists()) error = 0;
     if (error != 0) {
-      if (failure) *failure = CacheFolderFailure{folder, error};
+      if (failure) *failure = CacheFolderFailure{folder, error, std::string()};
       return QvFsPath();
     }
   }

@@ -19,6 +19,15 @@ QvFsPath FindCacheFolder(const platform::RunningUser& user) {
   CacheFolderFailure failure;
   QvFsPath cache = GetPackageCacheFolder(&failure, &user);
   if (cache.empty()) {
+    if (!failure.unrepresentable.empty()) {
+      // The code page's lack is the whole reason: no system text to add.
+      FailExtraction(
+          kFunction, __LINE__, 0,
+          FormatString("The common application data folder '%s' has characters that this "
+                       "system's code page lacks (shown as ?); no package is written. Choose a "
+                       "language for non-Unicode programs that has them.",
+                       failure.unrepresentable.c_str()));
+    }
     if (failure.folder.empty()) {
       FailExtraction(kFunction, __LINE__, failure.error,
                      "Failed to find the common application data folder.");

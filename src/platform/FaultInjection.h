@@ -71,7 +71,7 @@ inline constexpr FaultPoint kLoadSystemLibrary{"LoadLibraryExA", 126, 8};
 inline constexpr FaultPoint kCheckBindings{"msi.dll entries", 127, 8};
 inline constexpr FaultPoint kQueryWow64{"IsWow64Process", 5, 0};
 // The package cache folder.
-inline constexpr FaultPoint kGetFolderPath{"SHGetFolderPathA", 0x80070005u, 0x8007000Eu};
+inline constexpr FaultPoint kGetFolderPath{"SHGetFolderPathW", 0x80070005u, 0x8007000Eu};
 inline constexpr FaultPoint kFindFirstEntry{"FindFirstFileA", 5, 8};
 inline constexpr FaultPoint kMakeCacheDirectory{"CreateDirectoryA(MSI Cache)", 5, 8};
 inline constexpr FaultPoint kHoldCacheFolder{"HoldCacheFolder", 32, 1450};
@@ -97,9 +97,9 @@ inline constexpr FaultPoint kCreateInstallerObject{"CoCreateInstance(WindowsInst
 inline constexpr FaultPoint kFetchFirstString{"Installer.OpenDatabase", 0x80020009u, 0x8007000Eu};
 inline constexpr FaultPoint kEnumProducts{"MsiEnumProductsA", 1610, 8};
 inline constexpr FaultPoint kEnumRelatedProducts{"MsiEnumRelatedProductsA", 1610, 8};
-inline constexpr FaultPoint kGetProductInfo{"MsiGetProductInfoA", 1610, 8};
-inline constexpr FaultPoint kLocateComponent{"MsiLocateComponentA", 0xFFFFFFFAu, 0};
-inline constexpr FaultPoint kGetComponentPath{"MsiGetComponentPathA", 0xFFFFFFFAu, 0};
+inline constexpr FaultPoint kGetProductInfo{"MsiGetProductInfoW", 1610, 8};
+inline constexpr FaultPoint kLocateComponent{"MsiLocateComponentW", 0xFFFFFFFAu, 0};
+inline constexpr FaultPoint kGetComponentPath{"MsiGetComponentPathW", 0xFFFFFFFAu, 0};
 inline constexpr FaultPoint kEnableLog{"MsiEnableLogA", 5, 8};
 inline constexpr FaultPoint kInstallProduct{"MsiInstallProductA", 1603, 8};
 // The boxes.

@@ -31,7 +31,9 @@ class IInstallerObject {
 };
 
 // The Windows Installer operations the setup program calls, with the results it relies on.
-// Buffers are narrow (ANSI code page); lengths count characters.
+// Codes, names and paths passed in are narrow (ANSI code page). The texts that come back from
+// the sized calls are UTF-16 (the wide functions: a name the code page lacks arrives whole,
+// for the caller to carry or refuse); their lengths count UTF-16 characters.
 class IService {
  public:
   virtual ~IService() = default;
@@ -42,13 +44,13 @@ class IService {
   virtual std::uint32_t EnumRelatedProducts(const char* upgradeCode, std::uint32_t reserved,
                                             std::uint32_t index, char* buffer) = 0;
   // 0: value in buffer; 234: too small, *length = characters needed without terminator.
-  virtual std::uint32_t GetProductInfo(const char* product, const char* attribute, char* buffer,
+  virtual std::uint32_t GetProductInfo(const char* product, const char* attribute, char16_t* buffer,
                                        std::uint32_t* length) = 0;
   // -3: too small, *length as above; any other state: buffer holds the path (maybe empty).
-  virtual std::int32_t GetComponentPath(const char* product, const char* component, char* buffer,
-                                        std::uint32_t* length) = 0;
+  virtual std::int32_t GetComponentPath(const char* product, const char* component,
+                                        char16_t* buffer, std::uint32_t* length) = 0;
   // *length written back is the length of the path in buffer.
-  virtual std::int32_t LocateComponent(const char* component, char* buffer,
+  virtual std::int32_t LocateComponent(const char* component, char16_t* buffer,
                                        std::uint32_t* length) = 0;
   // ownerWindow: address of an HWND variable; the previous owner is stored there.
   virtual int SetInternalUI(int level, void** ownerWindow) = 0;

@@ -11,7 +11,8 @@ class TimingInstallerObject : public msi::IInstallerObject {
                         std::string* value) override {
     // "... WHERE Property='Name'": the name is the label.
     const std::size_t open = sql.find('\'');
-    const std::string name = open == std::string::npos ? sql : sql.substr(open + 1, sql.size() - open - 2);
+    const std::string name =
+        open == std::string::npos ? sql : sql.substr(open + 1, sql.size() - open - 2);
     const auto start = TimingService::Clock::now();
     const bool found = m_object->FetchFirstString(path, sql, value);
     m_timing.Record("read " + name + " (open, query, fetch)", start);
@@ -47,20 +48,20 @@ std::uint32_t TimingService::EnumRelatedProducts(const char* upgradeCode, std::u
 }
 
 std::uint32_t TimingService::GetProductInfo(const char* product, const char* attribute,
-                                            char* buffer, std::uint32_t* length) {
-  return Timed("MsiGetProductInfoA",
+                                            char16_t* buffer, std::uint32_t* length) {
+  return Timed("MsiGetProductInfoW",
                [&] { return m_system.GetProductInfo(product, attribute, buffer, length); });
 }
 
 std::int32_t TimingService::GetComponentPath(const char* product, const char* component,
-                                             char* buffer, std::uint32_t* length) {
-  return Timed("MsiGetComponentPathA",
+                                             char16_t* buffer, std::uint32_t* length) {
+  return Timed("MsiGetComponentPathW",
                [&] { return m_system.GetComponentPath(product, component, buffer, length); });
 }
 
-std::int32_t TimingService::LocateComponent(const char* component, char* buffer,
+std::int32_t TimingService::LocateComponent(const char* component, char16_t* buffer,
                                             std::uint32_t* length) {
-  return Timed("MsiLocateComponentA",
+  return Timed("MsiLocateComponentW",
                [&] { return m_system.LocateComponent(component, buffer, length); });
 }
 

@@ -175,6 +175,9 @@ def main(exe, package_x64, package_x86):
     check(">true</dpiAware>" in manifest, "manifest: not DPI-aware")
     check("{e2011457-1546-43c5-a5fe-008deee3d3f0}" in manifest, "manifest: Vista not supported")
     check("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}" in manifest, "manifest: Windows 7 not supported")
+    # Every name from the system fits the narrow strings where Windows honours it.
+    check('<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8'
+          '</activeCodePage>' in manifest, "manifest: the active code page is not UTF-8")
 
     if failures:
         for failure in failures:
@@ -184,7 +187,7 @@ def main(exe, package_x64, package_x86):
           f"no delay imports; "
           f"imports {', '.join(imports)}; MSI 129 and 130 equal to the embedded packages; "
           f"version {text} as the packages; icons of {', '.join(map(str, ICON_SIZES))} pixels "
-          f"(256 as PNG); manifest as required")
+          f"(256 as PNG); manifest as required (asInvoker, DPI-aware, Vista and 7, UTF-8 code page)")
     return 0
 
 

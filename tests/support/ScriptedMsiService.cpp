@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "platform/FaultInjection.h"
 
 namespace {
@@ -15,10 +16,12 @@ std::string Number(long long value) { return std::to_string(value); }
 
 // Copies value as msi.dll does: on success *length is the length written; when it does not
 // fit, *length is the length needed and the answer is "more data".
-bool CopySized(const std::string& value, char* buffer, std::uint32_t* length) {
-  const bool fits = value.size() < *length;
-  if (fits) std::memcpy(buffer, value.c_str(), value.size() + 1);
-  *length = static_cast<std::uint32_t>(value.size());
+bool CopySized(const std::string& value, char16_t* buffer, std::uint32_t* length) {
+  // The scripted texts are UTF-8, as the test sources are.
+  const std::u16string wide = platform::Utf8ToWide(value);
+  const bool fits = wide.size() < *length;
+  if (fits) std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  *length = static_cast<std::uint32_t>(wide.size());
   return fits;
 }
 }  // namespace
@@ -59,8 +62,8 @@ std::uint32_t ScriptedMsiService::EnumRelatedProducts(const char* upgradeCode,
 }
 
 std::uint32_t ScriptedMsiService::GetProductInfo(const char* product, const char* attribute,
-                                                 char* buffer, std::uint32_t* length) {
-  calls.push_back({"MsiGetProductInfoA", {Text(product), Text(attribute), Number(*length)}});
+                                                 char16_t* buffer, std::uint32_t* length) {
+  calls.push_back({"MsiGetProductInfoW", {Text(product), Text(attribute), Number(*length)}});
   if (const std::uint32_t injected = InjectedFault(faults::kGetProductInfo)) return injected;
   if (claimedLength != 0) {
     *length = claimedLength;
@@ -72,8 +75,8 @@ std::uint32_t ScriptedMsiService::GetProductInfo(const char* product, const char
 }
 
 std::int32_t ScriptedMsiService::GetComponentPath(const char* product, const char* component,
-                                                  char* buffer, std::uint32_t* length) {
-  calls.push_back({"MsiGetComponentPathA", {Text(product), Text(component), Number(*length)}});
+                                                  char16_t* buffer, std::uint32_t* length) {
+  calls.push_back({"MsiGetComponentPathW", {Text(product), Text(component), Number(*length)}});
   if (const std::uint32_t injected = InjectedFault(faults::kGetComponentPath))
     return static_cast<std::int32_t>(injected);
   if (claimedLength != 0) {
@@ -85,9 +88,9 @@ std::int32_t ScriptedMsiService::GetComponentPath(const char* product, const cha
   return CopySized(path->second, buffer, length) ? kStateLocal : msi::kStateMoreData;
 }
 
-std::int32_t ScriptedMsiService::LocateComponent(const char* component, char* buffer,
+std::int32_t ScriptedMsiService::LocateComponent(const char* component, char16_t* buffer,
                                                  std::uint32_t* length) {
-  calls.push_back({"MsiLocateComponentA", {Text(component), Number(*length)}});
+  calls.push_back({"MsiLocateComponentW", {Text(component), Number(*length)}});
   if (const std::uint32_t injected = InjectedFault(faults::kLocateComponent))
     return static_cast<std::int32_t>(injected);
   const auto path = locatedComponents.find(Text(component));

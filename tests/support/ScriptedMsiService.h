@@ -10,7 +10,8 @@
 #include "platform/MsiService.h"
 
 // A Windows Installer that answers from tables and records every call with its arguments.
-// Sized calls behave as msi.dll does: a value that does not fit answers "more data" with
+// The tables' texts are UTF-8; the sized calls answer them in UTF-16 as msi.dll's wide
+// functions do: a value that does not fit answers "more data" with
 // the length needed (terminator excluded).
 class ScriptedMsiService : public msi::IService {
  public:
@@ -50,11 +51,12 @@ class ScriptedMsiService : public msi::IService {
   std::uint32_t EnumProducts(std::uint32_t index, char* buffer) override;
   std::uint32_t EnumRelatedProducts(const char* upgradeCode, std::uint32_t reserved,
                                     std::uint32_t index, char* buffer) override;
-  std::uint32_t GetProductInfo(const char* product, const char* attribute, char* buffer,
+  std::uint32_t GetProductInfo(const char* product, const char* attribute, char16_t* buffer,
                                std::uint32_t* length) override;
-  std::int32_t GetComponentPath(const char* product, const char* component, char* buffer,
+  std::int32_t GetComponentPath(const char* product, const char* component, char16_t* buffer,
                                 std::uint32_t* length) override;
-  std::int32_t LocateComponent(const char* component, char* buffer, std::uint32_t* length) override;
+  std::int32_t LocateComponent(const char* component, char16_t* buffer,
+                               std::uint32_t* length) override;
   int SetInternalUI(int level, void** ownerWindow) override;
   std::uint32_t EnableLog(std::uint32_t mode, const char* path, std::uint32_t attributes) override;
   std::uint32_t InstallProduct(const char* packagePath, const char* properties) override;

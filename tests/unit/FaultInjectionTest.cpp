@@ -96,7 +96,7 @@ std::vector<Rule> Rules(const std::string& cache) {
        "Failed to find entry 'MsiInstallProductA' in 'msi.dll'."},
       {"LoadLibraryExA", "", O::kErrorBox, Code::kAsInjected,
        "Failed to find the common application data folder."},
-      {"SHGetFolderPathA", "", O::kErrorBox, Code::kOfWin32Result,
+      {"SHGetFolderPathW", "", O::kErrorBox, Code::kOfWin32Result,
        "Failed to find the common application data folder."},
       // The look only decides whether "MSI Cache" is made; a folder that is there is taken.
       {"FindFirstFileA", "", O::kInstalled, Code::kNone, ""},
@@ -144,9 +144,9 @@ std::vector<Rule> Rules(const std::string& cache) {
       // failed query gives an empty text, and the run goes on with what it has.
       {"MsiEnumProductsA", "", O::kInstalled, Code::kNone, ""},
       {"MsiEnumRelatedProductsA", "", O::kInstalled, Code::kNone, ""},
-      {"MsiGetProductInfoA", "", O::kInstalled, Code::kNone, ""},
-      {"MsiLocateComponentA", "", O::kInstalled, Code::kNone, ""},
-      {"MsiGetComponentPathA", "", O::kInstalled, Code::kNone, ""},
+      {"MsiGetProductInfoW", "", O::kInstalled, Code::kNone, ""},
+      {"MsiLocateComponentW", "", O::kInstalled, Code::kNone, ""},
+      {"MsiGetComponentPathW", "", O::kInstalled, Code::kNone, ""},
       // A question that could not be shown was not answered Yes.
       {"MessageBoxA", "", O::kNotInstalled, Code::kNone, ""},
       {"MsiInstallProductA", "", O::kNotInstalled, Code::kNone, ""},

@@ -92,6 +92,34 @@ TEST(GetPackageCacheFolder, CreatesTheFolderOnFirstUse) {
   EXPECT_TRUE(QvFsPath((appData + "\\MSI Cache").c_str()).Exists());
 }
 
+// An application-data folder whose name the code page lacks, with the look-alike the system
+// would make of it (S for Sigma) made in advance by someone else: the real folder or nothing.
+TEST(GetPackageCacheFolder, ANameTheCodePageLacksIsTheRealFolderOrNone) {
+  const std::string base = NewScratchPath("names");
+  const std::string real = base + "\\\u03A3daten";
+  const std::string twin = base + "\\Sdaten";
+  ASSERT_TRUE(QvFsPath(real.c_str()).CreateDirectoryTree());
+  ASSERT_TRUE(QvFsPath(twin.c_str()).CreateDirectoryTree());
+  const platform::host::ScopedCommonAppData scoped(real.c_str());
+  {
+    const platform::ScopedCodePage western(1252);
+    std::uint32_t error = 0;
+    std::string shown;
+    EXPECT_EQ("", static_cast<std::string>(GetCommonAppDataFolder(&error, &shown)));
+    EXPECT_EQ(1113u, error);
+    EXPECT_EQ(base + "\\?daten", shown);
+    CacheFolderFailure failure;
+    EXPECT_EQ("", static_cast<std::string>(GetPackageCacheFolder(&failure)));
+    EXPECT_EQ(1113u, failure.error);
+    EXPECT_EQ(base + "\\?daten", failure.unrepresentable);
+  }
+  EXPECT_FALSE(QvFsPath((real + "\\MSI Cache").c_str()).Exists());
+  const platform::ScopedCodePage utf8(platform::kCodePageUtf8);
+  EXPECT_EQ(real + "\\MSI Cache", static_cast<std::string>(GetPackageCacheFolder()));
+  EXPECT_TRUE(QvFsPath((real + "\\MSI Cache").c_str()).Exists());
+  EXPECT_FALSE(QvFsPath((twin + "\\MSI Cache").c_str()).Exists());
+}
+
 TEST(CreateDirectoryTree, UncPathNeverTestsOrCreatesTheServer) {
   const std::string unc = "\\\\qv-server-" + std::to_string(std::rand()) + "\\share";
   EXPECT_FALSE(QvFsPath((unc + "\\dir").c_str()).CreateDirectoryTree());

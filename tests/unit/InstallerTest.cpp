@@ -110,7 +110,7 @@ TEST_F(Proceed, FreshInstallInTheProceduresOrder) {
       "CreateInstallerObject", "MsiEnumRelatedProductsA",  // package choice
       "CreateInstallerObject", "MsiEnumProductsA",         // same-product test
       "MsiSetInternalUI",      "CreateInstallerObject",   "MsiEnumRelatedProductsA",  // the finder
-      "CreateInstallerObject", "MsiGetProductInfoA",  // older-version test
+      "CreateInstallerObject", "MsiGetProductInfoW",  // older-version test
       "MsiInstallProductA"};
   EXPECT_EQ(expected, service.CallNames());
   const auto ui = service.CallsNamed("MsiSetInternalUI");

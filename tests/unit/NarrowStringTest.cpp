@@ -23,7 +23,7 @@ TEST(TrimString, RemovesCRuntimeWhiteSpaceAtBothEnds) {
 }
 
 TEST(TrimString, KeepsDoubleByteCharactersWhole) {
-  const platform::ScopedLeadByteCodePage shiftJis(932);
+  const platform::ScopedCodePage shiftJis(932);
   // 0x81 0x40 is the full-width space of Shift-JIS: one character, not white space.
   EXPECT_EQ("\x81\x40", TrimString(" \x81\x40 "));
   // A lead byte takes the next byte as its trail, whatever it is, as CharNextA does.
@@ -83,5 +83,54 @@ TEST(WideToNarrow, HostConvertsToUtf8) {
   EXPECT_EQ("?x", WideToNarrow(u"\xD800x"));
 }
 #endif
+
+// The rules a name from the system meets on its way into narrow text, in each code page the
+// program meets: the host converts with the C library's tables, Windows builds with the
+// system's own (under Wine here), so both sides of the platform answer the same table.
+TEST(WideToNarrowExactly, CarriesWhatFitsAndRefusesLookAlikesAndDefaults) {
+  struct Case {
+    unsigned codePage;
+    const char16_t* name;
+    bool exact;
+    const char* narrow;  // the exact form, or the name as shown; null: not compared
+  };
+  const Case kCases[] = {
+      {1252, u"C:\\ProgramData", true, "C:\\ProgramData"},
+      {1252, u"C:\\Program Files\\Caf\u00E9 \u20AC", true, "C:\\Program Files\\Caf\xE9 \x80"},
+      // Look-alikes the system would put in: S for Sigma, a separator for a full-width one.
+      {1252, u"C:\\\u03A3daten", false, "C:\\?daten"},
+      {1252, u"C:\\Quenvar\uFF3CHalcyon", false, "C:\\Quenvar?Halcyon"},
+      // No form at all: the default character.
+      {1252, u"C:\\Quenvar \u4E2D\u6587", false, "C:\\Quenvar ??"},
+      // Double-byte forms whose trail byte is 0x5C, the separator's value.
+      {932, u"C:\\\u8868\u793A\\x", true, "C:\\\x95\x5C\x8E\xA6\\x"},
+      {932, u"a\uFF3Cb", true,
+       "a\x81\x5F"
+       "b"},
+      {932, u"Caf\u00E9", false, "Caf?"},
+      {936, u"\u4E2D\u6587", true, "\xD6\xD0\xCE\xC4"},
+      {950, u"\u529F\\", true, "\xA5\x5C\\"},
+      // UTF-8 holds every name; only an unpaired surrogate has no form.
+      {65001, u"C:\\\u03A3daten\\\u4E2D\uFF3C", true,
+       "C:\\\xCE\xA3"
+       "daten\\\xE4\xB8\xAD\xEF\xBC\xBC"},
+      {65001,
+       u"a\xD800"
+       "b",
+       false, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " " << c.narrow);
+    const platform::ScopedCodePage codePage(c.codePage);
+    std::string narrow = "left over";
+    EXPECT_EQ(c.exact, WideToNarrowExactly(c.name, &narrow));
+    if (c.narrow) {
+      EXPECT_EQ(c.narrow, narrow);
+    }
+  }
+  std::string narrow = "left over";
+  EXPECT_TRUE(WideToNarrowExactly(nullptr, &narrow));
+  EXPECT_EQ("", narrow);
+}
 
 }  // namespace

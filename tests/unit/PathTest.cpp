@@ -32,7 +32,7 @@ TEST(AppendComponent, AddsOneBackslashWhenNeeded) {
 }
 
 TEST(AppendComponent, ADoubleByteCharacterEndingIn5CIsNoSeparator) {
-  const platform::ScopedLeadByteCodePage shiftJis(932);
+  const platform::ScopedCodePage shiftJis(932);
   // 0x95 0x5C and 0x83 0x5C are kanji and katakana whose trail byte is a backslash.
   struct Case {
     const char* path;
@@ -98,7 +98,7 @@ TEST(GetParentFolder, IsWhatGetFileNameLeavesWithoutItsSeparator) {
 }
 
 TEST(GetFileName, NeverCutsADoubleByteCharacter) {
-  const platform::ScopedLeadByteCodePage shiftJis(932);
+  const platform::ScopedCodePage shiftJis(932);
   // 0x95 0x5C (a kanji) has a backslash as its trail byte, 0x83 0x2E... is not used by
   // Shift-JIS, but 0x82 0x2E must not count as a dot either.
   const QvFsPath path(
@@ -152,7 +152,7 @@ TEST(QvTokenList, SplitsAtDelimiterRuns) {
 }
 
 TEST(QvTokenList, DoubleByteTrailIsNotADelimiter) {
-  const platform::ScopedLeadByteCodePage shiftJis(932);
+  const platform::ScopedCodePage shiftJis(932);
   const std::vector<std::string> expected = {"C:",
                                              "\x95\x5C"
                                              "x",

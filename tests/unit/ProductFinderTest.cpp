@@ -2,10 +2,12 @@
 
 #include "Fixtures.h"
 #include "ScriptedMsiService.h"
+#include "base/QvException.h"
 #include "msi/ProductFinder2.h"
 #include "msi/ProductQueries.h"
 #include "msi/SizedText.h"
 #include "package/PackageDesc.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ TEST_F(ProductFinder, FindsTheProductListedAtIndexZeroAndFillsTheRecord) {
   EXPECT_EQ("1", finder.VersionMajor);
   EXPECT_EQ("0", finder.VersionMinor);
   EXPECT_EQ("20261210", finder.InstallDate);
-  EXPECT_TRUE(service.CallsNamed("MsiGetComponentPathA").empty());
+  EXPECT_TRUE(service.CallsNamed("MsiGetComponentPathW").empty());
 }
 
 TEST_F(ProductFinder, EmptyAnswerMovesToTheNextIndex) {
@@ -75,11 +77,11 @@ TEST_F(ProductFinder, LongValuesComeBackWholeAfterOneEnlargement) {
   service.componentPaths[{kFirst, kFirst}] = "C:\\" + longValue;
   EXPECT_EQ(longValue, QueryProductInfo(kFirst, "Publisher"));
   EXPECT_EQ("C:\\" + longValue, QueryComponentPath(kFirst, kFirst));
-  const auto infoCalls = service.CallsNamed("MsiGetProductInfoA");
+  const auto infoCalls = service.CallsNamed("MsiGetProductInfoW");
   ASSERT_EQ(2u, infoCalls.size());
   EXPECT_EQ("260", infoCalls[0].arguments[2]);
   EXPECT_EQ("301", infoCalls[1].arguments[2]);
-  const auto pathCalls = service.CallsNamed("MsiGetComponentPathA");
+  const auto pathCalls = service.CallsNamed("MsiGetComponentPathW");
   ASSERT_EQ(2u, pathCalls.size());
   EXPECT_EQ("304", pathCalls[1].arguments[2]);
 }
@@ -147,7 +149,7 @@ TEST_F(ProductFinder, OldInstallationPathComesFromTheProductsComponent) {
   service.locatedComponents[kFirst] = "C:\\Program Files\\Quenvar Halcyon 1.0\\";
   const CProductFinder2 finder(kFamily);
   EXPECT_EQ("C:\\Program Files\\Quenvar Halcyon 1.0\\", finder.GetOldInstallationPath());
-  const auto locate = service.CallsNamed("MsiLocateComponentA");
+  const auto locate = service.CallsNamed("MsiLocateComponentW");
   ASSERT_EQ(1u, locate.size());
   EXPECT_EQ(kFirst, locate[0].arguments[0]);
   EXPECT_EQ("1024", locate[0].arguments[1]);
@@ -159,6 +161,42 @@ TEST_F(ProductFinder, OldInstallationPathLongerThanTheBufferIsReadWhole) {
   service.locatedComponents[kFirst] = deep;
   const CProductFinder2 finder(kFamily);
   EXPECT_EQ(deep, finder.GetOldInstallationPath());
+}
+
+// The folder goes back to Windows Installer: carried exactly where the code page holds it,
+// refused where only a look-alike would be left (O for Omega, '\' for the full-width one).
+TEST_F(ProductFinder, OldInstallationPathIsExactOrRefused) {
+  service.relatedProducts[kFamily] = {kFirst};
+  service.locatedComponents[kFirst] = "C:\\Program Files\\Quenvar \u03A9 \u4E2D\uFF3CHalcyon\\";
+  const CProductFinder2 finder(kFamily);
+  {
+    const platform::ScopedCodePage utf8(platform::kCodePageUtf8);
+    EXPECT_EQ("C:\\Program Files\\Quenvar \u03A9 \u4E2D\uFF3CHalcyon\\",
+              finder.GetOldInstallationPath());
+  }
+  const platform::ScopedCodePage western(1252);
+  try {
+    finder.GetOldInstallationPath();
+    FAIL() << "a folder the code page lacks was passed on";
+  } catch (const Error::QvExceptionText& error) {
+    EXPECT_NE(std::string::npos,
+              error.GetMessage().find("The folder of the installed version, "
+                                      "'C:\\Program Files\\Quenvar ? ??Halcyon\\', has characters"))
+        << error.GetMessage();
+  }
+}
+
+// Texts that are only recorded are no answer when they cannot be held exactly.
+TEST_F(ProductFinder, RecordTextsTheCodePageLacksAreEmpty) {
+  const platform::ScopedCodePage western(1252);
+  service.relatedProducts[kFamily] = {kFirst};
+  service.productInfo[{kFirst, "ProductName"}] = "Quenvar \u03A9";
+  service.productInfo[{kFirst, "Publisher"}] = "Quenvar Caf\u00E9";
+  service.componentPaths[{kFirst, kFirst}] = "C:\\\u03A3daten\\";
+  const CProductFinder2 finder(kFamily);
+  EXPECT_EQ("", finder.ProductName);
+  EXPECT_EQ("Quenvar Caf\xE9", finder.Publisher);
+  EXPECT_EQ("", finder.InstallLocation);
 }
 
 TEST_F(ProductFinder, PackageWithAnInstalledFamily) {

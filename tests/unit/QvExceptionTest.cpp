@@ -35,7 +35,7 @@ TEST(QvException, SourceIsTheFileNamePartOfThePath) {
 }
 
 TEST(QvException, SourceRuleStepsOverDoubleByteCharacters) {
-  const platform::ScopedLeadByteCodePage shiftJis(932);
+  const platform::ScopedCodePage shiftJis(932);
   // 0x95 0x5C is one character whose trail byte is a backslash.
   EXPECT_EQ(
       "\x95\x5C"

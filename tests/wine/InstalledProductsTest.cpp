@@ -121,25 +121,25 @@ TEST_F(InstalledProducts, ServiceAnswersWhatTheCallersRelyOn) {
   EXPECT_NE(0u, service.EnumRelatedProducts(fixtures::kOtherUpgradeCode, 0, 1, code));
 
   // A 300-character value: 234 with the length needed, terminator excluded.
-  char small[260] = {};
-  std::uint32_t length = sizeof(small);
+  char16_t small[260] = {};
+  std::uint32_t length = 260;
   EXPECT_EQ(msi::kMoreData, service.GetProductInfo(product, "Publisher", small, &length));
   EXPECT_EQ(300u, length);
   EXPECT_EQ(fixtures::kLongManufacturer, QueryProductInfo(product, "Publisher"));
   EXPECT_EQ(300u, QueryProductInfo(product, "Publisher").size());
-  length = sizeof(small);
+  length = 260;
   EXPECT_EQ(1608u, service.GetProductInfo(product, "NoSuchAttribute", small, &length));
 
-  char tiny[4] = {};
-  length = sizeof(tiny);
+  char16_t tiny[4] = {};
+  length = 4;
   EXPECT_EQ(msi::kStateMoreData, service.GetComponentPath(product, product, tiny, &length));
   EXPECT_EQ("C:\\Program Files\\Quenvar Long\\", QueryComponentPath(product, product));
 
-  char located[1024] = {};
-  length = sizeof(located);
+  char16_t located[1024] = {};
+  length = 1024;
   service.LocateComponent(product, located, &length);
-  EXPECT_STREQ("C:\\Program Files\\Quenvar Long\\", located);
-  EXPECT_EQ(std::strlen(located), length);
+  EXPECT_EQ(u"C:\\Program Files\\Quenvar Long\\", std::u16string(located));
+  EXPECT_EQ(std::u16string(located).size(), length);
 }
 
 TEST(SystemService, EveryEntryOfMsiDllIsBound) {

@@ -1,7 +1,7 @@
 /* A hostile DLL, as an attacker would plant it beside a downloaded setup program under the
    name of a DLL the program or the system loads (SHFolder.dll, version.dll, ...): when it is
    loaded it adds a line "loaded <its file>" to a marker file. Placed in the system folder as
-   SHFolder.dll instead, it records the arguments of each SHGetFolderPathA call in that file,
+   SHFolder.dll instead, it records the arguments of each SHGetFolderPathW call in that file,
    so a test can check them. */
 #include <stdio.h>
 #include <windows.h>
@@ -31,18 +31,18 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   return TRUE;
 }
 
-HRESULT WINAPI SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
+HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path) {
   char line[160];
   DWORD written = 0;
   HANDLE file = OpenMarker(OPEN_ALWAYS);
   int length =
-      snprintf(line, sizeof(line), "SHGetFolderPathA owner=%p folder=%#x token=%p flags=%lu\n",
+      snprintf(line, sizeof(line), "SHGetFolderPathW owner=%p folder=%#x token=%p flags=%lu\n",
                (void*)owner, (unsigned)folder, (void*)token, (unsigned long)flags);
   if (file != INVALID_HANDLE_VALUE) {
     SetFilePointer(file, 0, NULL, FILE_END);
     WriteFile(file, line, (DWORD)length, &written, NULL);
     CloseHandle(file);
   }
-  lstrcpyA(path, "C:\\planted");
+  lstrcpyW(path, L"C:\\planted");
   return S_OK;
 }

@@ -37,12 +37,12 @@ cp "$planted" "$system"
 output=$("$here/wine-run.sh" "$work/probe.exe" 2>&1 | tr -d '\r')
 cp "$work/shfolder.dll.system" "$system"
 echo "$output"
-record=$(grep '^SHGetFolderPathA' "$marker" 2>/dev/null)
+record=$(grep '^SHGetFolderPathW' "$marker" 2>/dev/null)
 echo "$record"
 if ! grep -qx 'folder: C:\\planted' <<<"$output"; then
   echo "FAIL: the lookup did not use the SHFolder.dll of the system folder"; status=1
 fi
-if [ "$record" != "SHGetFolderPathA owner=0000000000000000 folder=0x8023 token=0000000000000000 flags=1" ]; then
-  echo "FAIL: SHGetFolderPathA was not asked for folder 0x8023 with SHGFP_TYPE_DEFAULT"; status=1
+if [ "$record" != "SHGetFolderPathW owner=0000000000000000 folder=0x8023 token=0000000000000000 flags=1" ]; then
+  echo "FAIL: SHGetFolderPathW was not asked for folder 0x8023 with SHGFP_TYPE_DEFAULT"; status=1
 fi
 exit $status

@@ -62,15 +62,15 @@ fixture() { if [ "$bits" = x86 ]; then echo "${1}X86"; else echo "$1"; fi; }
 product_code() { msiinfo export "$packages/$1.msi" Property | tr -d '\r' | grep -P '^ProductCode\t' | cut -f2; }
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 unix_path() { local p=${1#C:}; p=${p//\\//}; echo "$WINEPREFIX/drive_c$p"; }
-# msi_install PACKAGE: installs a fixture as the machine's earlier state, with its log in the
-# artefacts. Once, in a prefix copied from a template a moment before, the install failed
+# msi_install PACKAGE [PROPERTY=VALUE...]: installs a fixture as the machine's earlier state,
+# with its log in the artefacts. Once, in a prefix copied from a template a moment before, the install failed
 # without a trace (a rehearsal of the whole test command, not seen again in the runs after):
 # a failed install is tried once more, and both logs are kept.
 msi_install() {
   local log try
   for try in 1 2; do
     log=$art/msiexec-$(basename "$1" .msi)-$try.log
-    "$wine" msiexec /i "$(windows_path "$1")" /qn /l*v "$(windows_path "$log")" >/dev/null 2>&1 &&
+    "$wine" msiexec /i "$(windows_path "$1")" "${@:2}" /qn /l*v "$(windows_path "$log")" >/dev/null 2>&1 &&
       return 0
     [ "$try" = 1 ] && echo "msiexec /i $(basename "$1") failed: once more (log: $log)" && sleep 2
   done

@@ -16,13 +16,13 @@ class HostMsi : public IService {
   std::uint32_t EnumRelatedProducts(const char*, std::uint32_t, std::uint32_t, char*) override {
     return kNoMoreItems;
   }
-  std::uint32_t GetProductInfo(const char*, const char*, char*, std::uint32_t*) override {
+  std::uint32_t GetProductInfo(const char*, const char*, char16_t*, std::uint32_t*) override {
     return kUnknownProduct;
   }
-  std::int32_t GetComponentPath(const char*, const char*, char*, std::uint32_t*) override {
+  std::int32_t GetComponentPath(const char*, const char*, char16_t*, std::uint32_t*) override {
     return kStateUnknown;
   }
-  std::int32_t LocateComponent(const char*, char*, std::uint32_t*) override {
+  std::int32_t LocateComponent(const char*, char16_t*, std::uint32_t*) override {
     return kStateUnknown;
   }
   int SetInternalUI(int, void**) override { return kUiLevelFull; }

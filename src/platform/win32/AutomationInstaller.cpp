@@ -142,7 +142,7 @@ bool AutomationInstaller::FetchFirstString(const std::string& path, const std::s
     throw msi::ComError{static_cast<std::int32_t>(DISP_E_TYPEMISMATCH)};
   // A null BSTR is the empty text.
   const auto* wide = reinterpret_cast<const char16_t*>(text.Value().bstrVal);
-  *value = (wide == nullptr || *wide == u'\0') ? std::string() : WideToThreadCodePage(wide);
+  *value = (wide == nullptr || *wide == u'\0') ? std::string() : WideToAnsiCodePage(wide);
   return true;
 }
 

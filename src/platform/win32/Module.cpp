@@ -21,16 +21,18 @@ SetDefaultDllDirectoriesFn FindSetDefaultDllDirectories() {
   return win32::FindKernelEntry<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
 }
 
-// Loads name from the system folder by its full path, for a Windows without the search flags.
+// Loads name (ASCII) from the system folder by its full path, for a Windows without the search
+// flags. Wide: a look-alike of a folder name the ANSI code page lacks would be another folder.
 HMODULE LoadFromSystemFolder(const char* name, DWORD* failure) {
-  char folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
     *failure = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
     return nullptr;
   }
-  const std::string path = std::string(folder, length) + "\\" + name;
-  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  std::wstring path = std::wstring(folder, length) + L"\\";
+  for (const char* c = name; *c; ++c) path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   *failure = module ? ERROR_SUCCESS : GetLastError();
   return module;
 }

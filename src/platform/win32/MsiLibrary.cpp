@@ -18,9 +18,9 @@ MsiLibrary::MsiLibrary() : m_module(static_cast<HMODULE>(LoadSystemLibrary("msi.
   if (!m_module.IsValid()) return;
   Bind("MsiEnumProductsA", enumProducts);
   Bind("MsiEnumRelatedProductsA", enumRelatedProducts);
-  Bind("MsiGetProductInfoA", getProductInfo);
-  Bind("MsiGetComponentPathA", getComponentPath);
-  Bind("MsiLocateComponentA", locateComponent);
+  Bind("MsiGetProductInfoW", getProductInfo);
+  Bind("MsiGetComponentPathW", getComponentPath);
+  Bind("MsiLocateComponentW", locateComponent);
   Bind("MsiSetInternalUI", setInternalUI);
   Bind("MsiEnableLogA", enableLog);
   Bind("MsiInstallProductA", installProduct);

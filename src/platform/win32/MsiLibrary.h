@@ -14,9 +14,10 @@ class MsiLibrary {
 
   decltype(&::MsiEnumProductsA) enumProducts = nullptr;
   decltype(&::MsiEnumRelatedProductsA) enumRelatedProducts = nullptr;
-  decltype(&::MsiGetProductInfoA) getProductInfo = nullptr;
-  decltype(&::MsiGetComponentPathA) getComponentPath = nullptr;
-  decltype(&::MsiLocateComponentA) locateComponent = nullptr;
+  // Wide: the texts they give back are names of the system, which the ANSI code page may lack.
+  decltype(&::MsiGetProductInfoW) getProductInfo = nullptr;
+  decltype(&::MsiGetComponentPathW) getComponentPath = nullptr;
+  decltype(&::MsiLocateComponentW) locateComponent = nullptr;
   decltype(&::MsiSetInternalUI) setInternalUI = nullptr;
   decltype(&::MsiEnableLogA) enableLog = nullptr;
   decltype(&::MsiInstallProductA) installProduct = nullptr;

@@ -11,20 +11,20 @@
 namespace platform {
 
 std::int32_t CallGetFolderPath(ModuleHandle library, int folderId, std::uint32_t flags,
-                               char* buffer) {
+                               char16_t* buffer) {
   if (const std::uint32_t injected = InjectedFault(faults::kGetFolderPath))
     return static_cast<std::int32_t>(injected);
-  using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+  using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
   // A wrong calling convention would compile and corrupt the stack of the 32-bit build.
-  static_assert(std::is_same_v<GetFolderPathFn, decltype(&::SHGetFolderPathA)>,
-                "SHGetFolderPathA is declared otherwise");
+  static_assert(std::is_same_v<GetFolderPathFn, decltype(&::SHGetFolderPathW)>,
+                "SHGetFolderPathW is declared otherwise");
   const auto getFolderPath =
-      win32::FindEntry<GetFolderPathFn>(static_cast<HMODULE>(library), "SHGetFolderPathA");
+      win32::FindEntry<GetFolderPathFn>(static_cast<HMODULE>(library), "SHGetFolderPathW");
   if (getFolderPath == nullptr) {
     const DWORD error = GetLastError();
     return HRESULT_FROM_WIN32(error);
   }
-  return getFolderPath(nullptr, folderId, nullptr, flags, buffer);
+  return getFolderPath(nullptr, folderId, nullptr, flags, reinterpret_cast<wchar_t*>(buffer));
 }
 
 }  // namespace platform

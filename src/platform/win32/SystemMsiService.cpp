@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/MsiService.h"
 #include "platform/win32/AutomationInstaller.h"
 #include "platform/win32/MsiLibrary.h"
@@ -19,6 +21,18 @@ auto WithDwordLength(std::uint32_t* length, Call call) {
   return result;
 }
 
+// A code or attribute name (ASCII) for the wide functions.
+std::wstring Widen(const char* text) {
+  const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (needed <= 1) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], needed);
+  wide.resize(static_cast<std::size_t>(needed - 1));
+  return wide;
+}
+
+wchar_t* Wide(char16_t* buffer) { return reinterpret_cast<wchar_t*>(buffer); }
+
 class SystemMsi : public IService {
  public:
   std::uint32_t EnumProducts(std::uint32_t index, char* buffer) override {
@@ -31,28 +45,31 @@ class SystemMsi : public IService {
     return msi.enumRelatedProducts ? msi.enumRelatedProducts(upgradeCode, reserved, index, buffer)
                                    : kServiceUnavailable;
   }
-  std::uint32_t GetProductInfo(const char* product, const char* attribute, char* buffer,
+  std::uint32_t GetProductInfo(const char* product, const char* attribute, char16_t* buffer,
                                std::uint32_t* length) override {
     const auto& msi = MsiLibrary::Instance();
     if (!msi.getProductInfo) return kServiceUnavailable;
     return WithDwordLength(length, [&](DWORD* inOut) {
-      return msi.getProductInfo(product, attribute, buffer, inOut);
+      return msi.getProductInfo(Widen(product).c_str(), Widen(attribute).c_str(), Wide(buffer),
+                                inOut);
     });
   }
-  std::int32_t GetComponentPath(const char* product, const char* component, char* buffer,
+  std::int32_t GetComponentPath(const char* product, const char* component, char16_t* buffer,
                                 std::uint32_t* length) override {
     const auto& msi = MsiLibrary::Instance();
     if (!msi.getComponentPath) return INSTALLSTATE_UNKNOWN;
     return WithDwordLength(length, [&](DWORD* inOut) {
-      return msi.getComponentPath(product, component, buffer, inOut);
+      return msi.getComponentPath(Widen(product).c_str(), Widen(component).c_str(), Wide(buffer),
+                                  inOut);
     });
   }
-  std::int32_t LocateComponent(const char* component, char* buffer,
+  std::int32_t LocateComponent(const char* component, char16_t* buffer,
                                std::uint32_t* length) override {
     const auto& msi = MsiLibrary::Instance();
     if (!msi.locateComponent) return INSTALLSTATE_UNKNOWN;
-    return WithDwordLength(
-        length, [&](DWORD* inOut) { return msi.locateComponent(component, buffer, inOut); });
+    return WithDwordLength(length, [&](DWORD* inOut) {
+      return msi.locateComponent(Widen(component).c_str(), Wide(buffer), inOut);
+    });
   }
   int SetInternalUI(int level, void** ownerWindow) override {
     const auto& msi = MsiLibrary::Instance();
