@@ -132,15 +132,4 @@ old_folder_double_byte|an older version in a Japanese folder, legacy program und
 appdata_exact|an application-data folder with a Sigma, its look-alike made: the real folder
 appdata_refused|the same under the legacy code page: refused, nothing written"
 
-n=0
-while IFS='|' read -r scenario description; do
-  n=$((n + 1))
-  echo "$n. $description"
-  started=$SECONDS
-  "$scenario"
-  echo "  ($((SECONDS - started)) s)"
-done <<<"$descriptions"
-
-stop_prefix
-remove_if_passed 0 "$work/bed"
-finish "names ($kind)"
+run_scenarios "names ($kind)" "$descriptions"

@@ -139,16 +139,4 @@ arguments|arguments on the command line
 quoted_folder|an older version whose registered folder holds a double quote
 error_box|the cache folder is blocked by a file: the Error box"
 
-n=0
-while IFS='|' read -r scenario description; do
-  n=$((n + 1))
-  [[ ",$scenarios," == *",$scenario,"* ]] || continue
-  echo "$n. $description"
-  started=$SECONDS
-  "$scenario"
-  echo "  ($((SECONDS - started)) s)"
-done <<<"$descriptions"
-
-stop_prefix
-remove_if_passed 0 "$work/bed"
-finish "end to end ($kind)"
+run_scenarios "end to end ($kind)" "$descriptions" "$scenarios"

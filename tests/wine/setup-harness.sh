@@ -111,3 +111,23 @@ run_setup() {
   wait "$pid"
   exit_code=$?
 }
+
+# run_scenarios NAME DESCRIPTIONS [SELECTED]: runs in the one prefix each scenario (a
+# function) of DESCRIPTIONS, lines "name|what it is", numbered and timed; with SELECTED
+# (comma-separated names), only those. Then stops the prefix, removes it when every check
+# passed, and ends the script with the count under NAME.
+run_scenarios() {
+  local name=$1 n=0 scenario description started
+  shift
+  while IFS='|' read -r scenario description; do
+    n=$((n + 1))
+    [ -z "${2:-}" ] || [[ ",$2," == *",$scenario,"* ]] || continue
+    echo "$n. $description"
+    started=$SECONDS
+    "$scenario"
+    echo "  ($((SECONDS - started)) s)"
+  done <<<"$1"
+  stop_prefix
+  remove_if_passed 0 "$work/bed"
+  finish "$name"
+}
