@@ -33,13 +33,13 @@ bool ConvertsBackTo(UINT codePage, const std::string& narrow, const wchar_t* wid
   const int needed =
       MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.c_str(), -1, nullptr, 0);
   if (needed <= 0) return false;
-  std::wstring back(static_cast<std::size_t>(needed), L'\0');
-  if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.c_str(), -1, &back[0], needed) !=
-      needed) {
+  std::u16string back(static_cast<std::size_t>(needed), u'\0');
+  if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.c_str(), -1,
+                          reinterpret_cast<wchar_t*>(&back[0]), needed) != needed) {
     return false;
   }
   back.resize(static_cast<std::size_t>(needed - 1));
-  return back == wide;
+  return back == reinterpret_cast<const char16_t*>(wide);
 }
 
 }  // namespace

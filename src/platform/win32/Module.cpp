@@ -30,9 +30,11 @@ HMODULE LoadFromSystemFolder(const char* name, DWORD* failure) {
     *failure = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
     return nullptr;
   }
-  std::wstring path = std::wstring(folder, length) + L"\\";
-  for (const char* c = name; *c; ++c) path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  std::u16string path(reinterpret_cast<const char16_t*>(folder), length);
+  path += u'\\';
+  for (const char* c = name; *c; ++c) path += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  HMODULE module = LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.c_str()), nullptr,
+                                  LOAD_WITH_ALTERED_SEARCH_PATH);
   *failure = module ? ERROR_SUCCESS : GetLastError();
   return module;
 }

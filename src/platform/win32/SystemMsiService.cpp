@@ -22,13 +22,17 @@ auto WithDwordLength(std::uint32_t* length, Call call) {
 }
 
 // A code or attribute name (ASCII) for the wide functions.
-std::wstring Widen(const char* text) {
+std::u16string Widen(const char* text) {
   const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (needed <= 1) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], needed);
+  if (needed <= 1) return std::u16string();
+  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(&wide[0]), needed);
   wide.resize(static_cast<std::size_t>(needed - 1));
   return wide;
+}
+
+const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
 wchar_t* Wide(char16_t* buffer) { return reinterpret_cast<wchar_t*>(buffer); }
@@ -50,8 +54,7 @@ class SystemMsi : public IService {
     const auto& msi = MsiLibrary::Instance();
     if (!msi.getProductInfo) return kServiceUnavailable;
     return WithDwordLength(length, [&](DWORD* inOut) {
-      return msi.getProductInfo(Widen(product).c_str(), Widen(attribute).c_str(), Wide(buffer),
-                                inOut);
+      return msi.getProductInfo(Wide(Widen(product)), Wide(Widen(attribute)), Wide(buffer), inOut);
     });
   }
   std::int32_t GetComponentPath(const char* product, const char* component, char16_t* buffer,
@@ -59,7 +62,7 @@ class SystemMsi : public IService {
     const auto& msi = MsiLibrary::Instance();
     if (!msi.getComponentPath) return INSTALLSTATE_UNKNOWN;
     return WithDwordLength(length, [&](DWORD* inOut) {
-      return msi.getComponentPath(Widen(product).c_str(), Widen(component).c_str(), Wide(buffer),
+      return msi.getComponentPath(Wide(Widen(product)), Wide(Widen(component)), Wide(buffer),
                                   inOut);
     });
   }
@@ -68,7 +71,7 @@ class SystemMsi : public IService {
     const auto& msi = MsiLibrary::Instance();
     if (!msi.locateComponent) return INSTALLSTATE_UNKNOWN;
     return WithDwordLength(length, [&](DWORD* inOut) {
-      return msi.locateComponent(Widen(component).c_str(), Wide(buffer), inOut);
+      return msi.locateComponent(Wide(Widen(component)), Wide(buffer), inOut);
     });
   }
   int SetInternalUI(int level, void** ownerWindow) override {
