@@ -35,6 +35,9 @@ need "xdotool" scripts/install-deps.sh test -x "${QV_NEED_XDOTOOL:-/usr/bin/xdot
 # Samba's access check, which judges the program's security descriptors.
 need "Samba's access check (python3-samba)" scripts/install-deps.sh \
   "${QV_NEED_PYTHON:-/usr/bin/python3}" -c "from samba import security; security.access_check"
+# A PKCS#11 token in software, for signing with a key that never leaves a token.
+need "SoftHSM and pkcs11-tool (softhsm2, opensc)" scripts/install-deps.sh \
+  test -f "${QV_NEED_SOFTHSM:-/usr/lib/softhsm/libsofthsm2.so}" -a -x /usr/bin/pkcs11-tool
 need "$free_gb GB free disk for $build" "free some" has_free_disk
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -42,4 +45,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "check-testbed: missing ${joined%, }; the tests need them" >&2
   exit 1
 fi
-echo "check-testbed: the locale, wine64, wine32, qemu-i386 and its binfmt entry, Xvfb, xdotool, Samba's access check and $free_gb GB of disk are there"
+echo "check-testbed: the locale, wine64, wine32, qemu-i386 and its binfmt entry, Xvfb, xdotool, Samba's access check, SoftHSM and $free_gb GB of disk are there"

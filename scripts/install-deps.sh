@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs everything the builds and tests need, from Debian's packages only. Idempotent and
-# non-interactive; does nothing when all packages are already there.
+# Installs, from Debian's packages only, what the project needs. Idempotent and
+# non-interactive; does nothing when all packages are already there. Needs root (or sudo)
+# only for apt-get.
+#   scripts/install-deps.sh          everything the builds and tests need
+#   scripts/install-deps.sh --ship   only what scripts/ship.sh needs: the i686 compiler, CMake
+#                                    and Ninja, msitools and python3-pefile for the package and
+#                                    file checks, osslsigncode and the PKCS#11 engine to sign
 set -euo pipefail
 # shellcheck source=apt-install.sh
 . "$(dirname "$0")/apt-install.sh"
-install_missing install-deps \
-  cmake ninja-build pkg-config g++ python3 \
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools \
-  wine64 wixl msitools libmsi-dev libglib2.0-dev \
+ship=(cmake ninja-build python3 python3-pefile msitools g++-mingw-w64-i686-posix
+      osslsigncode openssl ca-certificates libengine-pkcs11-openssl)
+case "${1:-}" in
+  --ship) install_missing install-deps "${ship[@]}"; exit 0 ;;
+  "") ;;
+  *) echo "usage: $0 [--ship]" >&2; exit 2 ;;
+esac
+install_missing install-deps "${ship[@]}" \
+  pkg-config g++ g++-mingw-w64-x86-64-posix mingw-w64-tools \
+  wine64 wixl libmsi-dev libglib2.0-dev \
   xvfb xdotool imagemagick \
   googletest clang libclang-rt-14-dev valgrind \
-  python3-pefile osslsigncode openssl locales python3-samba
+  locales python3-samba softhsm2 opensc
 # A Japanese locale: under it Wine's ANSI code page is 932 (Shift-JIS), for the path tests.
 "$(dirname "$0")/install-locale.sh" ja_JP.UTF-8

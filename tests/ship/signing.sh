@@ -89,6 +89,17 @@ wrong password|$x64|$x86|--pkcs12 $ca/signing.p12 --password-file $work/wrong.tx
 expired certificate|$x64|$x86|--pkcs12 $ca/expired.p12 --password-file $ca/password.txt|expired.p12: the certificate has expired
 ROWS
 
+# A machine without the build tools: the first line names each, with its package and the
+# command that installs them.
+mkdir -p "$work/bare-path"
+for tool in bash dirname realpath sed grep cat mktemp rm; do ln -sf "$(command -v "$tool")" "$work/bare-path/$tool"; done
+message=$(PATH=$work/bare-path "$root/scripts/ship.sh" "$x64" "$x86" "$work/out-bare" 2>&1)
+check "missing tools: stops" 1 "$?"
+check "missing tools: one line naming each and the install command" \
+  "ship: missing cmake (cmake), ninja (ninja-build), i686-w64-mingw32-g++-posix (g++-mingw-w64-i686-posix), i686-w64-mingw32-windres (binutils-mingw-w64-i686), msiinfo (msitools); $root/scripts/install-deps.sh --ship installs them" \
+  "$message"
+check "missing tools: nothing in the output folder" "" "$(ls -A "$work/out-bare" 2>/dev/null)"
+
 # Configuring a build with such a package refuses it in the same words.
 cmake -S "$root" -B "$work/configured" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DHALCYON_PACKAGE_X64="$work/external.msi" -DHALCYON_PACKAGE_X86="$x86" \

@@ -1,6 +1,9 @@
 # A throw-away certificate authority for the signing tests (sourced): make_certificates DIR
 # leaves in DIR ca.pem, password.txt, signing.p12 (a code-signing certificate valid for two
-# days) and expired.p12 (one that expired in 2020), both under that password.
+# days) and expired.p12 (one that expired in 2020), both under that password, and the
+# signing certificate's key and certificate as PEM (signing.key, signing.pem).
+# make_timestamp_authority DIR leaves tsa.pem and tsa.key: a self-signed time-stamping
+# certificate for a throw-away timestamp server (local_tsa.py).
 # shellcheck shell=bash
 make_certificates() {
   local dir=$1
@@ -43,4 +46,11 @@ CNF
         -passout file:password.txt || exit 1
     done
   )
+}
+
+make_timestamp_authority() {
+  mkdir -p "$1"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1/tsa.key" -out "$1/tsa.pem" -days 2 \
+    -subj "/CN=Quenvar Throw-away Timestamps" -addext "extendedKeyUsage=critical,timeStamping" \
+    -addext "keyUsage=critical,digitalSignature" 2>/dev/null
 }

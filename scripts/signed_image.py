@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""Whether a signed executable is an unsigned build plus an Authenticode signature and
+nothing else, wherever and by whatever tool it was signed.
+
+    signed_image.py SIGNED UNSIGNED
+
+Signing changes three things of the image: the header's checksum, the certificate table's
+entry in the data directories, and the end of the file, where the signature is appended
+(after zero padding to eight bytes). Everything else must be the unsigned build's, byte for
+byte. Exits 0 when it is; otherwise prints one line naming the first difference and exits 1.
+"""
+import struct
+import sys
+
+SECURITY_DIRECTORY = 4
+
+
+def layout(image):
+    """Offsets of the checksum and of the certificate table's directory entry."""
+    if image[:2] != b"MZ":
+        raise ValueError("not a PE file")
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("not a PE file")
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + (96 if magic == 0x10B else 112)
+    return optional + 64, directories + 8 * SECURITY_DIRECTORY
+
+
+def normalized(image, checksum, entry):
+    copy = bytearray(image)
+    copy[checksum:checksum + 4] = bytes(4)
+    copy[entry:entry + 8] = bytes(8)
+    return copy
+
+
+def region(unsigned, offset):
+    """Where offset lies: the header, or a section by name."""
+    pe = struct.unpack_from("<I", unsigned, 0x3C)[0]
+    count = struct.unpack_from("<H", unsigned, pe + 6)[0]
+    optional_size = struct.unpack_from("<H", unsigned, pe + 20)[0]
+    table = pe + 24 + optional_size
+    for i in range(count):
+        name, _, _, raw_size, raw_start = struct.unpack_from("<8sIIII", unsigned, table + 40 * i)
+        if raw_start <= offset < raw_start + raw_size:
+            return f"section {name.rstrip(bytes(1)).decode('ascii', 'replace')}"
+    return "the headers"
+
+
+def compare(signed, unsigned):
+    try:
+        checksum, entry = layout(signed)
+        if layout(unsigned) != (checksum, entry):
+            return "its headers are laid out otherwise than the unsigned build's"
+    except (ValueError, struct.error) as error:
+        return str(error)
+    start, size = struct.unpack_from("<II", signed, entry)
+    if size == 0:
+        return "it is not signed (no certificate table)"
+    if start + size != len(signed):
+        return f"bytes follow its signature ({len(signed) - start - size} of them)"
+    length = len(unsigned)
+    if start < length or any(signed[length:start]) or start - length >= 8:
+        return "its signature does not start right after the unsigned build (with at most 7 zero bytes)"
+    a, b = normalized(signed[:length], checksum, entry), normalized(unsigned, checksum, entry)
+    if a != b:
+        first = next(i for i in range(length) if a[i] != b[i])
+        return f"byte {first} ({region(unsigned, first)}) differs from the unsigned build"
+    return None
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: signed_image.py SIGNED UNSIGNED")
+    with open(sys.argv[1], "rb") as f:
+        signed = f.read()
+    with open(sys.argv[2], "rb") as f:
+        unsigned = f.read()
+    why = compare(signed, unsigned)
+    if why:
+        print(f"{sys.argv[1]}: {why}")
+        return 1
+    print(f"{sys.argv[1]}: the unsigned build's image and an Authenticode signature, nothing else")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
