@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Tries a shipped setup program the way an end user would, before release: on a fresh 64-bit
+# Windows (a WoW64 Wine prefix, where the program runs as 32-bit code) and a fresh 32-bit
+# Windows (a pure 32-bit prefix), the 32-bit code under the emulation the tests use. It
+# answers the program's boxes as a user would (Yes to the upgrade question, OK to an "Error"
+# box), keeps each screen as a picture, and prints per Windows the exit code, the boxes seen,
+# the product code installed (read from the package the program carries for that Windows),
+# the cache folder and the package kept. With --older it installs those packages first (each
+# where its platform can go: an x64 package on 64-bit Windows only), so that the upgrade
+# question shows. A package's own wizard pages are kept as pictures but not clicked: with
+# QV_TESTBED_DISPLAY=:0 they appear on your display to click. A failed install is shown with
+# Windows Installer's log of the same package and properties, installed once more by msiexec.
+#   scripts/try.sh SETUP.exe [--older OLD.msi]... [OUTDIR]      (OUTDIR default: ./try-out)
+# Exit code 0 when the product was installed on both Windows, 1 otherwise, 2 wrong arguments.
+# Needs what scripts/install-deps.sh and scripts/install-emulation.sh install, and root for
+# the emulation's switch; takes about two minutes.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bed_scripts=$root/tests/wine
+python=/usr/bin/python3
+fail() { echo "try: $*" >&2; exit 1; }
+usage() { sed -n 's/^#   \{0,1\}//p' "$0" | sed -n '/scripts\/try.sh/p' >&2; exit 2; }
+
+setup="" out="" older=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --older) [ $# -ge 2 ] || usage; older+=("$2"); shift 2 ;;
+    -*) usage ;;
+    *) if [ -z "$setup" ]; then setup=$1; elif [ -z "$out" ]; then out=$1; else usage; fi; shift ;;
+  esac
+done
+[ -n "$setup" ] || usage
+out=${out:-try-out}
+for file in "$setup" "${older[@]}"; do [ -f "$file" ] || fail "$file: no such file"; done
+missing=()
+for tool in /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/bin/Xvfb /usr/bin/xdotool /usr/bin/import /usr/bin/msiinfo; do
+  [ -x "$tool" ] || missing+=("$tool")
+done
+"$python" -c 'import pefile' 2>/dev/null || missing+=("python3-pefile")
+[ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] || missing+=("the i386 binfmt entry")
+[ ${#missing[@]} -eq 0 ] ||
+  fail "missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); scripts/install-deps.sh and scripts/install-emulation.sh install them"
+setup=$(realpath "$setup")
+mkdir -p "$out" || fail "$out: cannot be created"
+out=$(realpath "$out")
+for ((i = 0; i < ${#older[@]}; i++)); do older[i]=$(realpath "${older[i]}"); done
+
+msi_property() { msiinfo export "$1" Property 2>/dev/null | tr -d '\r' | grep -P "^$2\t" | cut -f2; }
+msi_platform() { msiinfo suminfo "$1" 2>/dev/null | sed -n 's/^Template: \([^;]*\);.*/\1/p'; }
+for id in 129 130; do
+  "$python" "$root/scripts/embedded_package.py" "$setup" "$id" "$out/package-$id.msi" >/dev/null 2>&1 ||
+    fail "$setup: no package $id in it (not a setup program of this project?)"
+done
+
+"$bed_scripts/i386-emulation.sh" on || exit 1
+bed=""
+trap '[ -n "$bed" ] && "$bed_scripts/testbed.sh" stop "$bed"; "$bed_scripts/i386-emulation.sh" off' EXIT
+
+# watch PID KIND: while the program runs, keeps each new screen as a picture and answers the
+# program's boxes: Yes to the question (captioned as the product), OK to an "Error" box.
+watch() {
+  local pid=$1 kind=$2 n=0 seen=" " window name
+  while kill -0 "$pid" 2>/dev/null; do
+    for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+      [[ "$seen" == *" $window:$name "* ]] && continue
+      seen+="$window:$name "
+      sleep 0.5
+      n=$((n + 1))
+      import -window root "$out/$kind-screen-$n.png" 2>/dev/null
+      case "$name" in
+        "Quenvar Halcyon") xdotool key --window "$window" y 2>/dev/null
+                           sleep 1
+                           xdotool key --window "$window" Return 2>/dev/null ;;
+        Error) xdotool key --window "$window" Return 2>/dev/null ;;
+      esac
+    done
+    sleep 0.3
+  done
+}
+
+# try_on KIND PACKAGE_ID BITS LABEL: one Windows, from a fresh prefix to the report.
+try_on() {
+  local kind=$1 id=$2 bits=$3 label=$4
+  local package=$out/package-$id.msi product
+  product=$(msi_property "$package" ProductCode)
+  echo "== $label"
+  bed=$out/$kind-prefix
+  "$bed_scripts/testbed.sh" start "$bed" "$kind" ${QV_TEMPLATES:+"$QV_TEMPLATES/$kind"} >"$out/$kind-testbed.log" 2>&1 ||
+    { echo "   no Wine prefix (see $out/$kind-testbed.log)"; return 1; }
+  # shellcheck source=/dev/null
+  . "$bed/env"
+  local wine=$QV_WINE old n=0
+  for old in "${older[@]}"; do
+    n=$((n + 1))
+    if [ "$bits" = x86 ] && [ "$(msi_platform "$old")" != Intel ]; then
+      echo "   older version: $(basename "$old") is for $(msi_platform "$old"), not this Windows"
+      continue
+    fi
+    if "$wine" msiexec /i "Z:${old//\//\\}" /qn /l*v "Z:${out//\//\\}\\$kind-older-$n.log" >/dev/null 2>&1; then
+      echo "   older version: $(basename "$old") installed ($(msi_property "$old" ProductCode))"
+    else
+      echo "   older version: $(basename "$old") failed to install (log: $out/$kind-older-$n.log)"
+    fi
+  done
+  (cd "$out" && WINEDEBUG=trace+msgbox,trace+msi timeout "$QV_RUN_SECONDS" "$wine" "$setup" \
+     >"$out/$kind.out" 2>"$out/$kind.trace") &
+  local pid=$!
+  watch "$pid" "$kind"
+  wait "$pid"
+  local status=$? fields=$bed_scripts/trace_fields.py
+  echo "   exit code: $status$([ "$status" = 124 ] && echo " (still running after $QV_RUN_SECONDS s: stopped)")"
+  "$python" "$fields" "$out/$kind.trace" boxes | while IFS= read -r box; do echo "   box: $box"; done
+  local installed=no
+  "$wine" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product" >/dev/null 2>&1 &&
+    installed=yes
+  echo "   product $product (the $bits package's ProductCode) installed: $installed"
+  local path folder
+  path=$("$python" "$fields" "$out/$kind.trace" install-path)
+  if [ -n "$path" ]; then
+    folder=${path%\\*}
+    local unix=$WINEPREFIX/drive_c${path#C:}
+    unix=${unix//\\//}
+    echo "   cache folder: $folder"
+    echo "   package kept: $path, $(stat -c %s "$unix" 2>/dev/null || echo "?") bytes,$(cmp -s "$unix" "$package" && echo " equal to" || echo " NOT equal to") the embedded $bits package"
+    echo "   property string: $("$python" "$fields" "$out/$kind.trace" install-properties)"
+  else
+    echo "   Windows Installer was not called"
+  fi
+  if [ "$installed" = no ] && [ -n "$path" ]; then
+    # The same package and properties once more, quietly, with Windows Installer's log: from
+    # a batch file, whose line reaches msiexec as it is written.
+    local log=$out/$kind-msiexec.log
+    printf 'msiexec /i "%s" %s /qn /l*v "Z:%s"\r\n' "$path" \
+      "$("$python" "$fields" "$out/$kind.trace" install-properties)" "${log//\//\\}" >"$out/$kind-msiexec.bat"
+    "$wine" cmd /c "Z:${out//\//\\}\\$kind-msiexec.bat" >/dev/null 2>&1
+    if [ -s "$log" ]; then
+      echo "   Windows Installer's log of the same install, once more by msiexec: $log"
+      # Windows writes it in UTF-16 (with a byte-order mark), Wine in ANSI.
+      if [ "$(head -c 2 "$log" | od -An -tx1 | tr -d ' ')" = fffe ]; then
+        iconv -f UTF-16 -t UTF-8 "$log"
+      else
+        cat "$log"
+      fi | tr -d '\r' | grep -m 3 -E 'Error [0-9]|Return value [^1]' | sed 's/^/     /'
+    else
+      echo "   no log from msiexec (its command: $out/$kind-msiexec.bat)"
+    fi
+  fi
+  echo "   screens: $(ls "$out/$kind"-screen-*.png 2>/dev/null | tr '\n' ' ')"
+  "$bed_scripts/testbed.sh" remove "$bed"
+  bed=""
+  [ "$installed" = yes ]
+}
+
+failed=()
+try_on wow64 129 x64 "64-bit Windows (WoW64 prefix; the program runs as 32-bit code)" || failed+=("64-bit Windows")
+try_on win32 130 x86 "32-bit Windows (pure 32-bit prefix)" || failed+=("32-bit Windows")
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "try: not installed on $(printf '%s, ' "${failed[@]}" | sed 's/, $//'); pictures and logs in $out"
+  exit 1
+fi
+echo "try: installed on 64-bit and 32-bit Windows; pictures and logs in $out"

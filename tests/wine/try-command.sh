@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The try command (scripts/try.sh) with fixture packages that are not the demo product: a
+# setup program carrying version 2.0 of the family, tried with the older 1.0.4 packages
+# installed first, is installed on both Windows with the upgrade question answered; one
+# carrying packages whose install fails is reported as not installed, with Windows
+# Installer's log, and the command fails.
+#   try-command.sh SETUP_NEWER SETUP_FAILING PACKAGES_DIR WORK_DIR
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+newer=$1
+failing=$2
+packages=$3
+work=$4
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../checks.sh
+. "$here/../checks.sh"
+rm -rf "$work"
+mkdir -p "$work"
+code() { msiinfo export "$packages/$1.msi" Property | tr -d '\r' | grep -P '^ProductCode\t' | cut -f2; }
+question='box: The installer has detected that an older version of the program is installed on this machine.'
+
+echo "1. version 2.0 over 1.0.4"
+"$root/scripts/try.sh" "$newer" --older "$packages/HalcyonOlder.msi" --older "$packages/HalcyonOlderX86.msi" \
+  "$work/newer" >"$work/newer.log" 2>&1
+check "exit code 0" 0 "$?"
+sed 's/^/    /' "$work/newer.log" | cut -c1-170
+log=$(cat "$work/newer.log")
+check "64-bit Windows: the x64 package's product installed" 1 \
+  "$(grep -cF "product $(code HalcyonNewer) (the x64 package's ProductCode) installed: yes" <<<"$log")"
+check "32-bit Windows: the x86 package's product installed" 1 \
+  "$(grep -cF "product $(code HalcyonNewerX86) (the x86 package's ProductCode) installed: yes" <<<"$log")"
+check "the x64 older version goes to 64-bit Windows only" 1 \
+  "$(grep -c 'older version: HalcyonOlder.msi is for x64, not this Windows' <<<"$log")"
+check "the upgrade question on both" 2 "$(grep -cF "$question" <<<"$log")"
+check "the old folder passed on both" 2 \
+  "$(grep -cF 'OLDINSTALLATIONPATH="C:\Program Files\Quenvar Halcyon 1.0\"' <<<"$log")"
+check "the kept package is the embedded one on both" 2 "$(grep -c 'bytes, equal to the embedded' <<<"$log")"
+check "a picture of each Windows's question" 2 \
+  "$(ls "$work/newer"/wow64-screen-1.png "$work/newer"/win32-screen-1.png 2>/dev/null | wc -l)"
+check "the last line says so" "try: installed on 64-bit and 32-bit Windows; pictures and logs in $work/newer" \
+  "$(tail -n 1 <<<"$log")"
+
+echo "2. packages whose install fails"
+"$root/scripts/try.sh" "$failing" "$work/failing" >"$work/failing.log" 2>&1
+check "exit code 1" 1 "$?"
+sed 's/^/    /' "$work/failing.log" | cut -c1-170
+log=$(cat "$work/failing.log")
+check "not installed on either" 2 "$(grep -c "ProductCode) installed: no" <<<"$log")"
+check "Windows Installer's own box, seen on both" 2 "$(grep -c 'box: Quenvar Halcyon fails on purpose.' <<<"$log")"
+check "Windows Installer's log on both" 2 "$(grep -c "Windows Installer's log of the same install" <<<"$log")"
+check "the log names the failing action" 2 "$(grep -c 'Action ended .*: FailOnPurpose. Return value' <<<"$log")"
+check "the last line says so" "try: not installed on 64-bit Windows, 32-bit Windows; pictures and logs in $work/failing" \
+  "$(tail -n 1 <<<"$log")"
+
+finish "try command"
