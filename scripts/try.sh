@@ -12,6 +12,7 @@
 # Windows Installer's log of the same package and properties, installed once more by msiexec.
 #   scripts/try.sh SETUP.exe [--older OLD.msi]... [OUTDIR]      (OUTDIR default: ./try-out)
 # Exit code 0 when the product was installed on both Windows, 1 otherwise, 2 wrong arguments.
+# QV_TEMPLATES (as the tests set it): each prefix is a copy of a new one made there first.
 # Needs what scripts/install-deps.sh and scripts/install-emulation.sh install, and root for
 # the emulation's switch; takes about two minutes.
 set -uo pipefail
