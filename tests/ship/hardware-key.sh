@@ -9,19 +9,9 @@
 # wrong CA, a byte changed after signing and a byte changed before signing.
 #   hardware-key.sh PACKAGES_DIR WORK_DIR
 set -u
-root=$(cd "$(dirname "$0")/../.." && pwd)
-packages=$1
-work=$2
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=throwaway-ca.sh
-. "$here/throwaway-ca.sh"
-# shellcheck source=../checks.sh
-. "$here/../checks.sh"
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-x64=$(realpath "$packages/HalcyonDemoX64.msi")
-x86=$(realpath "$packages/HalcyonDemoX86.msi")
+# shellcheck source=ship-harness.sh
+. "$(dirname "$0")/ship-harness.sh"
+ship_prologue "$1" "$2"
 ship=$root/scripts/ship.sh
 make_certificates "$work/ca" && make_certificates "$work/other" && make_timestamp_authority "$work/tsa" ||
   { echo "FAIL: no throw-away certificates"; exit 1; }
@@ -72,12 +62,7 @@ while IFS='|' read -r name rowModule rowKey rowCert rowPin expected; do
   out=$work/out-$name
   message=$("$ship" "$x64" "$x86" "$out" --pkcs11-module "$rowModule" --key "$rowKey" \
               --cert "$rowCert" --password-file "$rowPin" --ca "$work/ca/ca.pem" 2>&1)
-  status=$?
-  echo "    $message"
-  check "$name: stops" 1 "$status"
-  check "$name: one line" 1 "$(wc -l <<<"$message")"
-  check "$name: says the cause" 1 "$(grep -cF -- "$expected" <<<"$message")"
-  check "$name: nothing in the output folder" "" "$(ls -A "$out" 2>/dev/null)"
+  check_refused "$name" $? "$message" "$expected" "$out"
 done <<ROWS
 missing module|/usr/lib/nonexistent/libpkcs11.so|$key|$work/ca/signing.pem|$work/pin.txt|/usr/lib/nonexistent/libpkcs11.so: no such PKCS#11 module
 not a module|$work/ca/ca.pem|$key|$work/ca/signing.pem|$work/pin.txt|$work/ca/ca.pem: cannot be loaded as a PKCS#11 module
@@ -125,11 +110,7 @@ printf '\x00' | dd of="$work/tampered.exe" bs=1 seek=4096 conv=notrunc 2>/dev/nu
 # name | file | CA | what the line must say
 while IFS='|' read -r name file rowCa expected; do
   message=$("$ship" --verify "$file" "$x64" "$x86" --ca "$rowCa" 2>&1)
-  status=$?
-  echo "    $message"
-  check "$name: refused" 1 "$status"
-  check "$name: one line" 1 "$(wc -l <<<"$message")"
-  check "$name: says why" 1 "$(grep -cF -- "$expected" <<<"$message")"
+  check_refused "$name" $? "$message" "$expected"
 done <<ROWS
 unsigned file|$built|$work/other-bundle.pem|$built: it is not signed
 another CA|$work/elsewhere.exe|$work/ca/ca.pem|$work/elsewhere.exe: the signature does not verify against $work/ca/ca.pem: Verify error

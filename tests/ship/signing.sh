@@ -6,21 +6,11 @@
 # and leaves nothing in the output folder.
 #   signing.sh PACKAGES_DIR WORK_DIR
 set -u
-root=$(cd "$(dirname "$0")/../.." && pwd)
-packages=$1
-work=$2
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=throwaway-ca.sh
-. "$here/throwaway-ca.sh"
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-x64=$(realpath "$packages/HalcyonDemoX64.msi")
-x86=$(realpath "$packages/HalcyonDemoX86.msi")
+# shellcheck source=ship-harness.sh
+. "$(dirname "$0")/ship-harness.sh"
+ship_prologue "$1" "$2"
 ca=$work/ca
 make_certificates "$ca" || { echo "FAIL: no throw-away certificates"; exit 1; }
-# shellcheck source=../checks.sh
-. "$here/../checks.sh"
 
 echo "1. signed and verified"
 "$root/scripts/ship.sh" "$x64" "$x86" "$work/signed" --pkcs12 "$ca/signing.p12" \
@@ -68,12 +58,7 @@ while IFS='|' read -r name x64arg x86arg extra expected; do
   out=$work/out-$name
   # shellcheck disable=SC2086
   message=$("$root/scripts/ship.sh" "$x64arg" "$x86arg" "$out" $extra 2>&1)
-  status=$?
-  echo "    $message"
-  check "$name: stops" 1 "$status"
-  check "$name: one line" 1 "$(wc -l <<<"$message")"
-  check "$name: says the cause" 1 "$(grep -cF -- "$expected" <<<"$message")"
-  check "$name: nothing in the output folder" "" "$(ls -A "$out" 2>/dev/null)"
+  check_refused "$name" $? "$message" "$expected" "$out"
 done <<ROWS
 missing package|$work/none.msi|$x86||$work/none.msi: no such file
 not a database|$root/packages/NotADatabase.msi|$x86||NotADatabase.msi: not a Windows Installer database
