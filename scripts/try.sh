@@ -94,8 +94,11 @@ try_on() {
   local wine=$QV_WINE old n=0
   for old in "${older[@]}"; do
     n=$((n + 1))
-    if [ "$bits" = x86 ] && [ "$(msi_platform "$old")" != Intel ]; then
-      echo "   older version: $(basename "$old") is for $(msi_platform "$old"), not this Windows"
+    # A 32-bit Windows takes Intel packages (or those that name no platform) only.
+    local platform
+    platform=$(msi_platform "$old")
+    if [ "$bits" = x86 ] && [ -n "$platform" ] && [ "$platform" != Intel ]; then
+      echo "   older version: $(basename "$old") is for $platform, not this Windows"
       continue
     fi
     if "$wine" msiexec /i "Z:${old//\//\\}" /qn /l*v "Z:${out//\//\\}\\$kind-older-$n.log" >/dev/null 2>&1; then
