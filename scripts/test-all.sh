@@ -65,19 +65,33 @@ for preset in host memcheck win32 win64; do
 done
 
 # New inputs go to the build folder; the seeds in fuzz/corpus are only read. An input that
-# runs longer than 10 s counts as a hang.
-for fuzzer in "${fuzzers[@]}"; do
-  echo "== fuzz $fuzzer for ${fuzz_seconds}s"
-  corpus=build/fuzz/corpus-$fuzzer
+# runs longer than 10 s counts as a hang. One fuzzer per core at a time: each gets its whole
+# time on a core of its own.
+fuzz() {
+  local corpus=build/fuzz/corpus-$1
   mkdir -p "$corpus"
-  if ! build/fuzz/fuzz/$fuzzer -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-       "$corpus" "fuzz/corpus/$fuzzer" >build/fuzz/$fuzzer.log 2>&1; then
-    tail -40 build/fuzz/$fuzzer.log
-    echo "FAIL: $fuzzer found a crash or a sanitizer report"
-    failed=1
-  else
-    grep -E 'stat::number_of_executed_units' build/fuzz/$fuzzer.log || true
-  fi
+  build/fuzz/fuzz/$1 -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+    "$corpus" "fuzz/corpus/$1" >"build/fuzz/$1.log" 2>&1
+}
+cores=$(nproc)
+for ((i = 0; i < ${#fuzzers[@]}; i += cores)); do
+  batch=("${fuzzers[@]:i:cores}")
+  pids=()
+  for fuzzer in "${batch[@]}"; do
+    echo "== fuzz $fuzzer for ${fuzz_seconds}s"
+    fuzz "$fuzzer" &
+    pids+=($!)
+  done
+  for j in "${!batch[@]}"; do
+    fuzzer=${batch[j]}
+    if ! wait "${pids[j]}"; then
+      tail -40 "build/fuzz/$fuzzer.log"
+      echo "FAIL: $fuzzer found a crash or a sanitizer report"
+      failed=1
+    else
+      echo "$fuzzer: $(grep -E 'stat::number_of_executed_units' "build/fuzz/$fuzzer.log" || true)"
+    fi
+  done
 done
 
 took "fuzz"
