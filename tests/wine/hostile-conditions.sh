@@ -87,11 +87,17 @@ registration_without_version_and_folder() {
   local squished
   squished=$(python3 -c 'import sys; g = sys.argv[1].strip("{}").replace("-", "")
 print(g[7::-1] + g[11:7:-1] + g[15:11:-1] + "".join(g[i + 1] + g[i] for i in range(16, 32, 2)))' "$OLDER")
-  local key
+  local key try
   for key in "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\$squished\\InstallProperties" \
              "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$OLDER"; do
-    for value in DisplayVersion VersionString InstallLocation; do
-      "$wine" reg delete "$key" /v "$value" /f >/dev/null 2>&1
+    # Once seen under load: InstallLocation written again (empty) after the first delete, by
+    # the registration of the install that had just returned. Deleted until it stays gone.
+    for try in 1 2 3 4 5; do
+      for value in DisplayVersion VersionString InstallLocation; do
+        "$wine" reg delete "$key" /v "$value" /f >/dev/null 2>&1
+      done
+      "$wine" reg query "$key" /v InstallLocation >/dev/null 2>&1 || break
+      sleep 1
     done
     check "no InstallLocation registered" 1 \
       "$("$wine" reg query "$key" /v InstallLocation >/dev/null 2>&1 || echo 1)"
