@@ -46,7 +46,8 @@ mkdir -p "$out" || fail "$out: cannot be created"
 out=$(realpath "$out")
 for ((i = 0; i < ${#older[@]}; i++)); do older[i]=$(realpath "${older[i]}"); done
 
-msi_property() { msiinfo export "$1" Property 2>/dev/null | tr -d '\r' | grep -P "^$2\t" | cut -f2; }
+# shellcheck source=msi-property.sh
+. "$root/scripts/msi-property.sh"
 msi_platform() { msiinfo suminfo "$1" 2>/dev/null | sed -n 's/^Template: \([^;]*\);.*/\1/p'; }
 for id in 129 130; do
   "$python" "$root/scripts/embedded_package.py" "$setup" "$id" "$out/package-$id.msi" >/dev/null 2>&1 ||

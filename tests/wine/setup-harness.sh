@@ -58,8 +58,9 @@ remove_if_passed() {
 # fixture NAME: the name of the fixture package NAME (an x64 package) for the package's
 # bitness: a pure 32-bit Windows installs no x64 package.
 fixture() { if [ "$bits" = x86 ]; then echo "${1}X86"; else echo "$1"; fi; }
-# msiinfo ends its lines with CR LF.
-product_code() { msiinfo export "$packages/$1.msi" Property | tr -d '\r' | grep -P '^ProductCode\t' | cut -f2; }
+# shellcheck source=../../scripts/msi-property.sh
+. "$here/../../scripts/msi-property.sh"
+product_code() { msi_property "$packages/$1.msi" ProductCode; }
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 unix_path() { local p=${1#C:}; p=${p//\\//}; echo "$WINEPREFIX/drive_c$p"; }
 # msi_install PACKAGE [PROPERTY=VALUE...]: installs a fixture as the machine's earlier state,

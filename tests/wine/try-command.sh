@@ -16,7 +16,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../checks.sh"
 rm -rf "$work"
 mkdir -p "$work"
-code() { msiinfo export "$packages/$1.msi" Property | tr -d '\r' | grep -P '^ProductCode\t' | cut -f2; }
+# shellcheck source=../../scripts/msi-property.sh
+. "$root/scripts/msi-property.sh"
+code() { msi_property "$packages/$1.msi" ProductCode; }
 question='box: The installer has detected that an older version of the program is installed on this machine.'
 
 echo "1. version 2.0 over 1.0.4"
