@@ -18,7 +18,6 @@ rm -rf "$work"
 mkdir -p "$work"
 # shellcheck source=../../scripts/msi-property.sh
 . "$root/scripts/msi-property.sh"
-code() { msi_property "$packages/$1.msi" ProductCode; }
 question='box: The installer has detected that an older version of the program is installed on this machine.'
 
 echo "1. version 2.0 over 1.0.4"
@@ -28,9 +27,9 @@ check "exit code 0" 0 "$?"
 sed 's/^/    /' "$work/newer.log" | cut -c1-170
 log=$(cat "$work/newer.log")
 check "64-bit Windows: the x64 package's product installed" 1 \
-  "$(grep -cF "product $(code HalcyonNewer) (the x64 package's ProductCode) installed: yes" <<<"$log")"
+  "$(grep -cF "product $(msi_property "$packages/HalcyonNewer.msi" ProductCode) (the x64 package's ProductCode) installed: yes" <<<"$log")"
 check "32-bit Windows: the x86 package's product installed" 1 \
-  "$(grep -cF "product $(code HalcyonNewerX86) (the x86 package's ProductCode) installed: yes" <<<"$log")"
+  "$(grep -cF "product $(msi_property "$packages/HalcyonNewerX86.msi" ProductCode) (the x86 package's ProductCode) installed: yes" <<<"$log")"
 check "the x64 older version goes to 64-bit Windows only" 1 \
   "$(grep -c 'older version: HalcyonOlder.msi is for x64, not this Windows' <<<"$log")"
 check "the upgrade question on both" 2 "$(grep -cF "$question" <<<"$log")"
