@@ -71,8 +71,10 @@ CacheFolderTrust JudgeCacheFolder(const platform::FolderSecurity& folder,
 
   const bool wantsAdministrators = user.administrator && !ownerAdministrative;
   if (!othersChange && !othersTakeOver && !wantsAdministrators) return CacheFolderTrust::kTrusted;
-  const bool runningUserMaySetDacl =
-      entryLetsUserSetDacl || (InToken(folder.owner, user) && ownerMaySetDacl);
+  // An elevated run sets the DACL and the owner with the restore privilege where no entry
+  // lets it.
+  const bool runningUserMaySetDacl = user.administrator || entryLetsUserSetDacl ||
+                                     (InToken(folder.owner, user) && ownerMaySetDacl);
   if (!othersTakeOver && runningUserMaySetDacl) return CacheFolderTrust::kRunningUserMayFix;
   return user.administrator ? CacheFolderTrust::kSetAside : CacheFolderTrust::kUntrusted;
 }

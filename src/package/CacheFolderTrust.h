@@ -24,8 +24,7 @@ enum class CacheFolderTrust {
 // Made safe in place only when no one but the running user and administrators could ever
 // have opened the folder with the right to change its DACL or owner (a handle keeps what it
 // was opened with), and the running user may set the DACL: by an entry for them or for a group
-// of their token (Administrators only when elevated), or as the owner unless OWNER RIGHTS
-// forbid it. Otherwise an elevated run sets the folder aside, and
-// any other run refuses it.
+// of their token, as the owner unless OWNER RIGHTS forbid it, or, elevated, with the restore
+// privilege. Otherwise an elevated run sets the folder aside, and any other run refuses it.
 CacheFolderTrust JudgeCacheFolder(const platform::FolderSecurity& folder,
                                   const platform::RunningUser& user);

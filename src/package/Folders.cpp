@@ -52,9 +52,10 @@ QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::Runn
   if (!folder.Exists()) {
     error = platform::MakeCacheDirectory(
         folder, platform::CacheFolderSddl(creator ? *creator : platform::RunningUser()));
-    // A folder that appeared since the look (another setup started at the same time, or the
-    // look failed) is as good as one that was there: either is held and judged before use.
-    if (error == platform::kErrorAlreadyExists && folder.Exists()) error = 0;
+    // Whatever stands there (a folder that appeared since the look, one that cannot be
+    // listed, a file, a link) is as good as one that was there: it is held and judged before
+    // use, and an elevated run sets aside what it cannot use.
+    if (error == platform::kErrorAlreadyExists) error = 0;
     if (error != 0) {
       if (failure) *failure = CacheFolderFailure{folder, error, std::string()};
       return QvFsPath();

@@ -55,9 +55,13 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
   try {
     m_package = WriteResourceToFile(
         m_folder, fileName, m_path.c_str(), resource,
-        m_keepFile ? platform::KeptFileSddl(user) : platform::PassingFileSddl(user),
-        platform::KeptFolderSddl());
+        PackageSecurity{platform::NewFileSddl(user, m_keepFile), platform::ClosedFolderSddl(),
+                        platform::KeptFileDacl(user, m_keepFile), platform::KeptFolderSddl()});
   } catch (...) {
+    // The running user's right to add files goes on every road: a folder that stays (it holds
+    // what someone else put there) must not take more. Best effort: the error reported is the
+    // one that ended the write.
+    platform::SetProtectedDacl(m_folder.Handle(), platform::ClosedFolderSddl());
     // Through the handle that made it: the folder goes when the failed write left it empty
     // (the system refuses a folder that is not), whatever name leads to it by now.
     platform::RemoveOnClose(m_folder.Handle());

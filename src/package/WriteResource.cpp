@@ -44,6 +44,22 @@ void CompareWithResource(const QvFileHandle& file, const char* path,
   }
 }
 
+// Fails unless folder holds fileName alone: once the running user's right to add files is
+// gone, nothing more can come, and what came before is not the run's to remove or to trust.
+void RequireAlone(const QvFileHandle& folder, const std::string& fileName, const char* path) {
+  std::vector<std::u16string> names;
+  const std::string folderPath = GetParentFolder(path);
+  if (const platform::ErrorCode error = platform::ListEntries(folder.Handle(), &names)) {
+    FailExtraction(kFunction, __LINE__, error,
+                   FormatString("Failed to list folder '%s'.", folderPath.c_str()));
+  }
+  if (names.size() == 1 && names[0] == std::u16string(fileName.begin(), fileName.end())) return;
+  FailExtraction(kFunction, __LINE__, 0,
+                 FormatString("Folder '%s' holds more than the package written to it; the "
+                              "package is not used.",
+                              folderPath.c_str()));
+}
+
 // Opens fileName in folder for reading and checks that it is the file written.
 QvFileHandle OpenWritten(const QvFileHandle& folder, const std::string& fileName, const char* path,
                          const platform::FileIdentity& written, bool besideWriter) {
@@ -68,9 +84,9 @@ QvFileHandle OpenWritten(const QvFileHandle& folder, const std::string& fileName
 
 QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& fileName,
                                  const char* path, const platform::ResourceBytes& resource,
-                                 const std::string& fileSddl, const std::string& folderSddl) {
+                                 const PackageSecurity& security) {
   platform::ErrorCode error = 0;
-  QvFileWrite file(platform::CreateFileIn(folder.Handle(), fileName, fileSddl, &error));
+  QvFileWrite file(platform::CreateFileIn(folder.Handle(), fileName, security.newFile, &error));
   if (!file.IsValid()) {
     FailExtraction(kFunction, __LINE__, error, FormatString("Failed to create file '%s'.", path));
   }
@@ -80,11 +96,12 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
       FailExtraction(kFunction, __LINE__, error,
                      FormatString("Failed to identify file '%s'.", path));
     }
-    if ((error = platform::SetProtectedDacl(folder.Handle(), folderSddl)) != 0) {
+    if ((error = platform::SetProtectedDacl(folder.Handle(), security.closedFolder)) != 0) {
       FailExtraction(kFunction, __LINE__, error,
                      FormatString("Failed to make '%s' changeable by administrators only.",
                                   GetParentFolder(path).c_str()));
     }
+    RequireAlone(folder, fileName, path);
     // Straight from the loaded resource: no copy of the package is made. Its pages are
     // asked for ahead, in large reads, where they are not in memory yet.
     platform::PrefetchResource(resource);
@@ -109,5 +126,12 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
   // right to delete it. Held read-only, sharing only reading: nobody may write, delete or
   // rename it while the run holds it.
   file.Close();
-  return OpenWritten(folder, fileName, path, written, false);
+  QvFileHandle held = OpenWritten(folder, fileName, path, written, false);
+  // Through the hold, and the folder's own handle: every user may read the package now.
+  if ((error = platform::SetProtectedDacl(held.Handle(), security.keptFile)) != 0 ||
+      (error = platform::SetProtectedDacl(folder.Handle(), security.keptFolder)) != 0) {
+    FailExtraction(kFunction, __LINE__, error,
+                   FormatString("Failed to make file '%s' readable by every user.", path));
+  }
+  return held;
 }

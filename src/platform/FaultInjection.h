@@ -80,6 +80,8 @@ inline constexpr FaultPoint kReadFolderSecurity{"GetSecurityInfo", 5, 8};
 inline constexpr FaultPoint kGetRunningUser{"GetTokenInformation", 5, 8};
 inline constexpr FaultPoint kSetProtectedDacl{"SetKernelObjectSecurity", 5, 8};
 inline constexpr FaultPoint kSetFolderAside{"SetFolderAside", 32, 1450};
+inline constexpr FaultPoint kListEntries{"GetFileInformationByHandleEx(directory)", 1117, 1450};
+inline constexpr FaultPoint kMakeEmptyFolderIn{"MakeEmptyFolderIn", 5, 1450};
 // Extraction.
 inline constexpr FaultPoint kCreateGuid{"CoCreateGuid", 1739, 14};
 inline constexpr FaultPoint kFindMsiResource{"FindResourceA", 1813, 8};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -45,11 +46,22 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
 // folder's security descriptor, and set its DACL where the running user may. Sets *error on
 // failure.
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error);
-// Whether the held folder, or the entry at its path, is a link (a reparse point): its
-// contents live elsewhere, wherever whoever made the link chooses. No entry at the path (the
-// folder was moved away) is as foreign as a link. When the folder or its path cannot be looked
-// at, *error is the system's code and the answer is true.
-bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error);
+// What the entry held, and the entry at its path, are now.
+enum class HeldEntry {
+  kFolder,  // a folder, the one at its path
+  kLink,    // a link (a junction, a symbolic link, a mount point): its contents live elsewhere,
+            // wherever whoever made the link chooses
+  kFile,    // a file
+  kMoved,   // no entry at the path any more: the held one was moved away
+};
+// When the held entry or its path cannot be looked at, *error is the system's code and the
+// answer is kMoved.
+HeldEntry LookAtHeld(FileHandle held, const std::string& path, ErrorCode* error);
+// Whether the held folder is anything but the folder at its path: a link, a file or one moved
+// away is as foreign as a link.
+inline bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
+  return LookAtHeld(folder, path, error) != HeldEntry::kFolder;
+}
 // Whether path names the very file that held refers to (the same volume and file number):
 // false when the name now leads to another file, or to none. When that cannot be told,
 // *error is the system's code and the answer is false.
@@ -71,14 +83,25 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
 FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string& sddl,
                         ErrorCode* error);
 // Read access; others may read too, but nobody may write, delete or rename the file while the
-// handle lives. besideWriter: the open also admits the run's own handle that wrote the file,
-// and so shares writing and deleting for as long as it lives.
+// handle lives, and the handle may set the file's DACL (where the DACL lets the running user).
+// besideWriter: read access alone, and the open also admits the run's own handle that wrote
+// the file, and so shares writing and deleting for as long as it lives.
 FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool besideWriter,
                       ErrorCode* error);
-// Renames the folder at path, when it is still the one of identity (a link there is not
-// followed), to newPath beside it; nothing in it is changed.
+// The names of the entries of the folder that handle refers to (opened with list access),
+// "." and ".." left out, as the system spells them: UTF-16 on Windows; on the host each byte
+// of a name is one unit.
+ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names);
+// Makes an empty folder named name, spelled as ListEntries gives it, below parent with the
+// security descriptor sddl, and closes it. An existing entry is kErrorAlreadyExists.
+ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
+                            const std::string& sddl);
+// Renames the entry at path, when it is still the one of identity (a link there is renamed
+// itself, not followed), to newPath beside it; nothing in it is changed. *names: what the
+// folder held just before, listed through the handle that renames it (none for a link or a
+// file).
 ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
-                         const std::string& newPath);
+                         const std::string& newPath, std::vector<std::u16string>* names);
 // Writes until every byte is written or a write fails. *written counts the bytes written;
 // a write that succeeds without progress ends the loop with the error 0 and a short count.
 ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std::size_t* written);

@@ -15,33 +15,53 @@ constexpr const char* kEveryUserReads = "(A;OICI;0x1200a9;;;BU)";
 
 // An elevated run's objects belong to Administrators (the token may name that group as owner).
 std::string Owner(const RunningUser& user) { return user.administrator ? "O:BA" : ""; }
+// A package that is not kept: the running user may delete it.
+std::string Deleter(const RunningUser& user, bool kept) {
+  return kept ? "" : "(A;;0x10000;;;" + user.sid + ")";  // 0x10000: DELETE
+}
 }  // namespace
+
+std::string ClosedCacheFolderSddl(const RunningUser& user) {
+  return Owner(user) + "D:P" + kAdministered + kEveryUserReads + "(A;;0x1200a9;;;OW)";
+}
 
 std::string CacheFolderSddl(const RunningUser& user) {
   // 0x4 on the folder alone: a new GUID folder per run, by any user; no adding files, no
   // deleting or renaming what others made, no attribute or permission changes.
-  return Owner(user) + "D:P" + kAdministered + kEveryUserReads + "(A;;0x4;;;BU)(A;;0x1200a9;;;OW)";
+  return ClosedCacheFolderSddl(user) + "(A;;0x4;;;BU)";
+}
+
+std::string PlaceholderSddl() {
+  // 0x1d01a9: read and execute, attributes, delete, DACL and owner; not 0x2 or 0x4, so not
+  // even an administrator adds to it without changing its DACL first.
+  return "O:BAD:P(A;;0x1d01a9;;;SY)(A;;0x1d01a9;;;BA)(A;;0x1200a9;;;BU)";
 }
 
 std::string NewFolderSddl(const RunningUser& user) {
   // Windows checks the right to add a file against the folder's DACL when the file is
-  // created, whatever the handle that names the folder may do; Administrators have it. Read
-  // for every user from the start: the kept package is the product's installation source,
-  // which Windows Installer reads again when another user repairs the product.
+  // created, whatever the handle that names the folder may do; Administrators have it.
   const std::string addFile = user.administrator ? "" : "(A;;0x2;;;" + user.sid + ")";
-  return Owner(user) + KeptFolderSddl() + addFile;
+  return Owner(user) + ClosedFolderSddl() + addFile;
+}
+
+std::string ClosedFolderSddl() {
+  return std::string("D:P") + kAdministered + "(A;OICI;0x1200a9;;;OW)";
 }
 
 std::string KeptFolderSddl() {
-  return std::string("D:P") + kAdministered + kEveryUserReads + "(A;OICI;0x1200a9;;;OW)";
+  // Read for every user: the kept package is the product's installation source, which Windows
+  // Installer reads again when another user repairs the product.
+  return ClosedFolderSddl() + kEveryUserReads;
 }
 
-std::string KeptFileSddl(const RunningUser& user) {
-  return Owner(user) + "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)";
+std::string NewFileSddl(const RunningUser& user, bool kept) {
+  // 0x1600a9: read and execute, and the DACL (0x40000), so that the owner's hold, opened
+  // read-only, can give every user read access once it holds the file.
+  return Owner(user) + "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1600a9;;;OW)" + Deleter(user, kept);
 }
 
-std::string PassingFileSddl(const RunningUser& user) {
-  return KeptFileSddl(user) + "(A;;0x10000;;;" + user.sid + ")";  // 0x10000: DELETE
+std::string KeptFileDacl(const RunningUser& user, bool kept) {
+  return "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)" + Deleter(user, kept);
 }
 
 }  // namespace platform

@@ -72,15 +72,29 @@ ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl);
 // "MSI Cache" when the program creates it or makes it safe: SYSTEM and Administrators full
 // control; every user may list and read it and create a folder in it, nothing more.
 std::string CacheFolderSddl(const RunningUser& user);
-// A GUID folder as it is made: as KeptFolderSddl, and for a run that is not elevated the
-// right to add a file, for the running user (S-1-5-21-...), on the folder alone; the package
-// file is made under it, after which KeptFolderSddl takes that right away again.
+// The same without the right to create a folder in it: "MSI Cache" made in place of one set
+// aside, until every name of the old one is taken by a placeholder.
+std::string ClosedCacheFolderSddl(const RunningUser& user);
+// A placeholder: an empty folder that keeps the name of one in a folder set aside. Owned by
+// Administrators; every user may list it, nobody may add to it, only SYSTEM and
+// Administrators may change its permissions, rename or delete it.
+std::string PlaceholderSddl();
+// The objects of one run, from birth to kept:
+// - A GUID folder as it is made: SYSTEM and Administrators full control, the owner reads; for
+//   a run that is not elevated, the right to add a file, for the running user (S-1-5-21-...),
+//   on the folder alone.
 std::string NewFolderSddl(const RunningUser& user);
-// The kept GUID folder and the kept package, from their making: read and execute for every
-// user and for the owner, every change for SYSTEM and Administrators only.
+// - Once the package is there: that right is gone, and nobody but administrators adds to it.
+std::string ClosedFolderSddl();
+// - Once the package is held: every user may list it and read what it holds.
 std::string KeptFolderSddl();
-std::string KeptFileSddl(const RunningUser& user);
-// A package that is not kept: as KeptFileSddl, and the running user may delete it.
-std::string PassingFileSddl(const RunningUser& user);
+// - The package as it is made: every change for SYSTEM and Administrators only; the owner reads
+//   and may set the DACL (for the hold, below); nobody else may open it, so that nobody else's
+//   open can conflict with the writer, the read-back or the hold. kept false: the running user
+//   may delete it too.
+std::string NewFileSddl(const RunningUser& user, bool kept);
+// - The package's DACL once it is held: every user and the owner read, nothing more; SYSTEM
+//   and Administrators may change it.
+std::string KeptFileDacl(const RunningUser& user, bool kept);
 
 }  // namespace platform

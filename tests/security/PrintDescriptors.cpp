@@ -1,8 +1,11 @@
 // Prints, one per line and tab-separated, the security descriptors the program gives to what
 // it makes, with their owners, for a run that is not elevated and for an elevated one:
 //   object  NAME  ELEVATED  SDDL
-// and every folder of the trust table with the program's judgement of it:
-//   case  WHAT  ELEVATED  SDDL  JUDGEMENT
+// and every folder of the trust table with the program's judgements of it, in a standard run
+// and in an elevated one:
+//   case  WHAT  SDDL  STANDARD  ELEVATED
+// and last the number of each:
+//   end  OBJECTS  CASES
 // for access_oracle.py, which asks Samba's access check what each lets whom do.
 #include <cstdio>
 #include <string>
@@ -20,25 +23,41 @@ std::string WithOwner(const std::string& sddl) {
 }  // namespace
 
 int main() {
+  int printed = 0;
   for (const bool elevated : {false, true}) {
     const platform::RunningUser user{trust_cases::kUser, elevated};
+    // A DACL set later keeps the owner the object was made with.
     const std::string owner = elevated ? "O:BA" : "O:" + std::string(trust_cases::kUser);
     const std::pair<const char*, std::string> objects[] = {
         {"cache", WithOwner(platform::CacheFolderSddl(user))},
+        {"closed-cache", WithOwner(platform::ClosedCacheFolderSddl(user))},
         {"new-folder", WithOwner(platform::NewFolderSddl(user))},
-        // The folder keeps the owner it was made with when its DACL is replaced.
+        {"closed-folder", owner + platform::ClosedFolderSddl()},
         {"kept-folder", owner + platform::KeptFolderSddl()},
-        {"kept-file", WithOwner(platform::KeptFileSddl(user))},
-        {"passing-file", WithOwner(platform::PassingFileSddl(user))},
+        {"new-file", WithOwner(platform::NewFileSddl(user, true))},
+        {"new-passing-file", WithOwner(platform::NewFileSddl(user, false))},
+        {"kept-file", owner + platform::KeptFileDacl(user, true)},
+        {"passing-file", owner + platform::KeptFileDacl(user, false)},
     };
     for (const auto& [name, sddl] : objects) {
       std::printf("object\t%s\t%d\t%s\n", name, elevated ? 1 : 0, sddl.c_str());
+      ++printed;
     }
   }
-  for (const trust_cases::Case& c : trust_cases::Cases()) {
-    const platform::RunningUser user{trust_cases::kUser, c.elevated};
-    std::printf("case\t%s\t%d\t%s\t%s\n", c.what.c_str(), c.elevated ? 1 : 0, c.sddl.c_str(),
-                trust_cases::Name(JudgeCacheFolder(ReadSddl(c.sddl), user)));
+  // Only an elevated run sets a folder aside and keeps its names.
+  std::printf("object\tplaceholder\t1\t%s\n", platform::PlaceholderSddl().c_str());
+  ++printed;
+  const std::vector<trust_cases::Case> cases = trust_cases::Cases();
+  for (const trust_cases::Case& c : cases) {
+    const platform::FolderSecurity folder = ReadSddl(c.sddl);
+    const CacheFolderTrust standard = JudgeCacheFolder(folder, {trust_cases::kUser, false});
+    const CacheFolderTrust elevated = JudgeCacheFolder(folder, {trust_cases::kUser, true});
+    // The table's own verdicts too: a row that disagrees with the program is the unit test's
+    // to report, one that disagrees with the access check is this one's.
+    std::printf("case\t%s\t%s\t%s\t%s\n", c.what.c_str(), c.sddl.c_str(),
+                trust_cases::Name(standard), trust_cases::Name(elevated));
   }
-  return 0;
+  // The counts, last: output cut short by a crash lacks them.
+  std::printf("end\t%d\t%zu\n", printed, cases.size());
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -2,9 +2,10 @@
 """Judges the program's security descriptors with Samba's implementation of the Windows
 access check, an evaluation that owes nothing to the program's own reading of a DACL.
 
-Reads the lines of print_descriptors on standard input:
-  object NAME ELEVATED SDDL      what the program gives to what it makes
-  case WHAT ELEVATED SDDL VERDICT the program's judgement of a cache folder
+Runs print_descriptors (its path is the argument) and reads its lines:
+  object NAME ELEVATED SDDL          what the program gives to what it makes
+  case WHAT SDDL STANDARD ELEVATED   the program's judgements of a cache folder
+  end OBJECTS CASES                  how many of each it printed
 and checks (1) what each object lets its owner, another standard user, the running user and
 an administrator do, against what that object is for, and (2) that each judgement agrees with
 what the access check grants: trusted only when no one but administrators may change the
@@ -16,6 +17,7 @@ one line per failed check and exits 1 when there is any.
 Samba 4.17's SDDL parser reads FA as 0x1ff, so FA is given as 0x1f01ff; its token keeps its
 SIDs only when num_sids is set with them; it has no text for a null DACL, which is made by hand.
 """
+import subprocess
 import sys
 
 from samba import security
@@ -130,36 +132,61 @@ def expect(what, holds):
         failures.append(what)
 
 
+# What each object lets whom do beyond reading: who may read it (besides administrators),
+# and the changes each may make. "running" is the running user: in a standard run the owner, in
+# an elevated run its other, unelevated processes; "other" another standard user.
+ADMIN_MAY_NOT = {"placeholder": [ADD_FILE, ADD_SUBFOLDER]}  # nobody fills a placeholder
+
+
+def expected_rights(name, elevated):
+    """(readers, {who: rights allowed}) for an object of a run."""
+    everyone = {"other", "running"}
+    owner_only = set() if elevated else {"running"}
+    table = {
+        "cache": (everyone, {"other": {ADD_SUBFOLDER}, "running": {ADD_SUBFOLDER}}),
+        "closed-cache": (everyone, {}),
+        "placeholder": (everyone, {}),
+        "new-folder": (owner_only, {} if elevated else {"running": {ADD_FILE}}),
+        "closed-folder": (owner_only, {}),
+        "kept-folder": (everyone, {}),
+        # The owner's hold sets the DACL once it holds the file.
+        "new-file": (owner_only, {} if elevated else {"running": {WRITE_DAC}}),
+        "new-passing-file": (owner_only, {"running": {DELETE} | (set() if elevated else
+                                                                  {WRITE_DAC})}),
+        "kept-file": (everyone, {}),
+        "passing-file": (everyone, {"running": {DELETE}}),
+    }
+    return table[name]
+
+
 def check_object(name, elevated, sddl):
     owner = owner_of(sddl)
-    owner_token = ADMINISTRATOR if owner in ADMINISTRATIVE else standard(owner)
-    people = {"the owner": owner_token, "another standard user": standard(OTHER),
-              "the running user": running(elevated) if not elevated else standard(USER)}
-    # Elevated, the running user is an administrator; its other processes are not.
     label = "%s (%s)" % (name, "elevated run" if elevated else "standard run")
-    expect("%s: an administrator has full control" % label, may(sddl, ADMINISTRATOR, FULL))
-    file = name.endswith("file")
-    changes = CHANGES_FILE if file else CHANGES_FOLDER
+    expect("%s: an administrator may change its permissions and delete it" % label,
+           may(sddl, ADMINISTRATOR, WRITE_DAC | DELETE | READ))
+    for right in ADMIN_MAY_NOT.get(name, []):
+        expect("%s: an administrator may not 0x%x" % (label, right),
+               not may(sddl, ADMINISTRATOR, right))
+    if name not in ADMIN_MAY_NOT:
+        expect("%s: an administrator has full control" % label, may(sddl, ADMINISTRATOR, FULL))
+    readers, allowed = expected_rights(name, elevated)
+    # Elevated, the running user's other processes are a standard user's.
+    people = {"other": standard(OTHER), "running": standard(USER)}
+    if owner not in ADMINISTRATIVE and owner != USER:
+        failures.append("%s: owned by %s, neither an administrator nor the running user" % (
+            label, owner))
+    file = "file" in name
+    changes = CHANGES_FILE if file else CHANGES_FOLDER + [ADD_SUBFOLDER]
     for who, t in people.items():
-        if who == "the owner" and (owner in ADMINISTRATIVE or owner == USER):
-            continue  # an administrator, or the running user, checked as such
-        expect("%s: %s may read" % (label, who), may(sddl, t, READ))
-        allowed = set()
-        if name == "cache":
-            allowed = {ADD_SUBFOLDER}
-        if name == "new-folder" and who != "another standard user" and not elevated:
-            allowed = {ADD_FILE}  # the running user, to add the package, until it is there
-        if name == "passing-file" and who == "the running user":
-            allowed = {DELETE}
-        for right in changes + [ADD_SUBFOLDER]:
-            if file and right == ADD_SUBFOLDER:
-                continue
-            expect("%s: %s %s 0x%x" % (label, who, "may" if right in allowed else "may not",
-                                       right),
-                   may(sddl, t, right) == (right in allowed))
+        expect("%s: %s %s read" % (label, who, "may" if who in readers else "may not"),
+               may(sddl, t, READ) == (who in readers))
+        for right in changes:
+            granted = right in allowed.get(who, set())
+            expect("%s: %s %s 0x%x" % (label, who, "may" if granted else "may not", right),
+                   may(sddl, t, right) == granted)
     if elevated:
         expect("%s: owned by Administrators" % label, owner in ("BA", BA))
-    if name == "cache":
+    if name in ("cache", "closed-cache"):
         # Trusted, by the access check, when the user who made it runs the program again.
         expect("%s: a folder the access check trusts" % label, judge(False, sddl) == "trusted")
         child = child_folder(sddl, MAKER)
@@ -183,25 +210,37 @@ def judge(elevated, sddl):
         return "trusted"
     held_by_others = not owner_fine or any(
         may(sddl, t, r) for sid, t in principals.items() if sid != USER for r in TAKES_OVER)
-    if not held_by_others and may(sddl, running(elevated), WRITE_DAC):
+    # Elevated, the restore privilege sets the DACL where no entry lets the running user.
+    if not held_by_others and (elevated or may(sddl, running(elevated), WRITE_DAC)):
         return "fix"
     return "set-aside" if elevated else "untrusted"
 
 
+# The descriptors come from print_descriptors, run here so that its own failure counts.
+program = subprocess.run([sys.argv[1]], stdout=subprocess.PIPE, text=True)
+if program.returncode != 0:
+    failures.append("print_descriptors ended with exit code %d" % program.returncode)
 objects = cases = 0
-for line in sys.stdin:
-    fields = line.rstrip("\n").split("\t")
+counted = None
+for line in program.stdout.splitlines():
+    fields = line.split("\t")
     if fields[0] == "object":
         check_object(fields[1], fields[2] == "1", fields[3])
         objects += 1
     elif fields[0] == "case":
-        what, elevated, sddl, verdict = fields[1], fields[2] == "1", fields[3], fields[4]
-        oracle = judge(elevated, sddl)
-        expect("%s%s: the program judges %s, the access check gives %s (%s)" % (
-            what, " (elevated)" if elevated else "", verdict, oracle, sddl), verdict == oracle)
+        what, sddl, standard_verdict, elevated_verdict = fields[1:5]
+        for elevated, verdict in ((False, standard_verdict), (True, elevated_verdict)):
+            oracle = judge(elevated, sddl)
+            expect("%s (%s): the program judges %s, the access check gives %s (%s)" % (
+                what, "elevated" if elevated else "standard", verdict, oracle, sddl),
+                verdict == oracle)
         cases += 1
+    elif fields[0] == "end":
+        counted = (int(fields[1]), int(fields[2]))
+expect("print_descriptors printed its counts last, %s, and %d objects and %d folders were "
+       "read" % (counted, objects, cases), counted == (objects, cases) and objects and cases)
 for failure in failures:
     print("FAIL:", failure)
 print("access_oracle: %d objects and %d folders judged, %d disagreements" % (
     objects, cases, len(failures)))
-sys.exit(1 if failures or objects == 0 or cases == 0 else 0)
+sys.exit(1 if failures else 0)

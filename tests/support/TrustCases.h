@@ -12,11 +12,12 @@ namespace trust_cases {
 constexpr const char* kUser = "S-1-5-21-1-2-3-1001";   // the running user
 constexpr const char* kOther = "S-1-5-21-1-2-3-1002";  // another standard user
 
+// One folder, with what a standard run and an elevated run of the running user make of it.
 struct Case {
   std::string what;
   std::string sddl;  // with its owner
-  bool elevated;     // the run is elevated
-  CacheFolderTrust expected;
+  CacheFolderTrust standard;
+  CacheFolderTrust elevated;
 };
 
 std::vector<Case> Cases();

@@ -8,10 +8,14 @@ namespace {
 
 TEST(JudgeCacheFolder, OnlyAdministratorsMayChangeWhatIsKept) {
   for (const trust_cases::Case& c : trust_cases::Cases()) {
-    SCOPED_TRACE(c.what + ": " + c.sddl + (c.elevated ? ", elevated" : ""));
-    const platform::RunningUser user{trust_cases::kUser, c.elevated};
-    EXPECT_STREQ(trust_cases::Name(c.expected),
-                 trust_cases::Name(JudgeCacheFolder(ReadSddl(c.sddl), user)));
+    SCOPED_TRACE(c.what + ": " + c.sddl);
+    const platform::FolderSecurity folder = ReadSddl(c.sddl);
+    EXPECT_STREQ(trust_cases::Name(c.standard),
+                 trust_cases::Name(JudgeCacheFolder(folder, {trust_cases::kUser, false})))
+        << "standard run";
+    EXPECT_STREQ(trust_cases::Name(c.elevated),
+                 trust_cases::Name(JudgeCacheFolder(folder, {trust_cases::kUser, true})))
+        << "elevated run";
   }
 }
 

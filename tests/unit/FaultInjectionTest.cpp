@@ -113,8 +113,15 @@ std::vector<Rule> Rules(const std::string& cache) {
       {"SetKernelObjectSecurity", "GetSecurityInfo", O::kErrorBox, Code::kAsInjected,
        "Other users could change the packages kept in folder '" + cache +
            "'; no package is written to it."},
-      // Taking back the right to add the package to its folder, once it is there.
-      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected, "Failed to make '" + guid},
+      // Taking back the right to add the package to its folder, once it is there; letting every
+      // user read the package through its hold (each after an identity).
+      {"SetKernelObjectSecurity", "GetFileInformationByHandle", O::kErrorBox, Code::kAsInjected,
+       "Failed to make "},
+      // Then the folder, right after the package.
+      {"SetKernelObjectSecurity", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to make file '" + guid},
+      {"GetFileInformationByHandleEx(directory)", "", O::kErrorBox, Code::kAsInjected,
+       "Failed to list folder '" + guid},
       {"CoCreateGuid", "", O::kErrorBox, Code::kAsInjected,
        "Failed to make a new folder name in folder '" + cache + "'."},
       {"FindResourceA", "", O::kErrorBox, Code::kNone,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -141,7 +142,7 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
   ASSERT_TRUE(folder.IsValid()) << error;
   {
     const QvFileHandle file(
-        platform::CreateFileIn(folder.Handle(), "x.msi", platform::KeptFileSddl(elevated), &error));
+        platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(elevated, true), &error));
     ASSERT_TRUE(file.IsValid()) << error;
     std::size_t written = 0;
     EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
@@ -252,16 +253,6 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
     const char* appData;  // null: the shell-folder library is missing
     std::string message;
   };
-  const std::string blocked = NewScratchPath("blocked");
-  ASSERT_TRUE(QvFsPath(blocked.c_str()).CreateDirectoryTree());
-  WriteTextFile(blocked + "\\MSI Cache", "a file where the folder should be");
-  // Another user's link in place of the cache folder, to a folder of theirs.
-  const std::string linked = NewScratchPath("linked");
-  const std::string theirs = NewScratchPath("theirs");
-  ASSERT_TRUE(QvFsPath(linked.c_str()).CreateDirectoryTree());
-  ASSERT_TRUE(QvFsPath(theirs.c_str()).CreateDirectoryTree());
-  std::filesystem::create_directory_symlink(platform::host::ToHostPath(theirs),
-                                            platform::host::ToHostPath(linked + "\\MSI Cache"));
   // The stand-in shell fails a folder path that does not fit its buffer, as the shell does.
   const std::string tooLong = "C:\\" + std::string(platform::kFolderPathBufferSize, 'x');
   const Case kCases[] = {
@@ -269,12 +260,6 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
        "(0x7e) Failed to find the common application data folder."},
       {"a folder path the shell cannot return", tooLong.c_str(),
        "(0x7a) Failed to find the common application data folder."},
-      {"a file where the cache folder should be", blocked.c_str(),
-       "(0xb7) Failed to create folder '" + blocked + "\\MSI Cache'."},
-      {"the cache folder is a link", linked.c_str(),
-       "Folder '" + linked +
-           "\\MSI Cache' is a link to another place; no package is written "
-           "through it."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -286,7 +271,6 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
   for (const std::string& name : ListFolder(".")) {
     EXPECT_NE('{', name[0]) << name << ": a GUID folder in the current folder";
   }
-  EXPECT_TRUE(ListFolder(theirs).empty()) << "written through the link";
 }
 
 // After the file was made, its folder is moved away and another's folder of the same name,
@@ -416,6 +400,7 @@ class AnotherUsersCache : public ::testing::Test {
 
 TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
   const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  const platform::host::ScopedFileFaults recorded({});
   CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
   EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
   struct stat made {};
@@ -429,6 +414,18 @@ TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
   const std::vector<unsigned char> earlier =
       ReadFileBytes(appData + "\\" + aside[0] + "\\{EARLIER}\\QvHalcyonSetupENx64.msi");
   EXPECT_EQ("an earlier package", std::string(earlier.begin(), earlier.end()));
+  // The earlier folder's name is taken, by an empty folder nobody may fill, before users may
+  // add folders to the new one: a product whose source lay there finds nothing to read.
+  EXPECT_TRUE(ListFolder(cache + "\\{EARLIER}").empty());
+  const std::vector<std::string>& log = platform::host::Faults().descriptors;
+  const platform::RunningUser root{"S-1-5-21-0-0-0-0", true};
+  const std::vector<std::string> expected = {
+      "cache MSI Cache " + platform::ClosedCacheFolderSddl(root),
+      "placeholder {EARLIER} " + platform::PlaceholderSddl(),
+      "set MSI Cache " + platform::CacheFolderSddl(root),
+  };
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(expected, std::vector<std::string>(log.begin(), log.begin() + 3));
 }
 
 TEST_F(AnotherUsersCache, IsRefusedToAStandardUserWithWhatToDo) {
@@ -445,10 +442,175 @@ TEST_F(AnotherUsersCache, IsRefusedToAStandardUserWithWhatToDo) {
   ASSERT_NE(nullptr, error) << "the folder was used";
   EXPECT_EQ("Other users could change the packages kept in folder '" + cache +
                 "'; no package is written to it. Run the setup program once as an "
-                "administrator: it sets that folder aside and makes one that only "
+                "administrator: it sets that folder aside and makes a folder that only "
                 "administrators can change.",
             error->GetMessage());
   EXPECT_EQ(before, ListFolder(cache));
+}
+#endif
+
+#if !defined(_WIN32)
+// Runs make as the host's standard user, nobody (root stands for an elevated administrator),
+// and gives the error it raised, or null.
+std::unique_ptr<Error::QvException> AsNobody(const std::function<void()>& make) {
+  std::unique_ptr<Error::QvException> error;
+  EXPECT_EQ(0, seteuid(65534));
+  try {
+    make();
+  } catch (const Error::QvException& raised) {
+    error.reset(raised.Clone());
+  }
+  EXPECT_EQ(0, seteuid(0));
+  return error;
+}
+
+// The scratch folders down to folder, walkable by every user (the drive root is made 0700).
+void OpenToEveryone(const std::string& folder) {
+  for (std::filesystem::path up = platform::host::ToHostPath(folder);
+       up.string().size() >= platform::host::DriveRoot().size(); up = up.parent_path()) {
+    std::filesystem::permissions(up, std::filesystem::perms(0755));
+  }
+}
+
+// The names beside "MSI Cache" that an elevated run set aside.
+std::vector<std::string> SetAsideIn(const std::string& appData) {
+  std::vector<std::string> aside;
+  for (const std::string& name : ListFolder(appData)) {
+    if (name.rfind("MSI Cache.untrusted-{", 0) == 0) aside.push_back(name);
+  }
+  return aside;
+}
+
+// Whatever stands at the name and is not a folder to use: refused, with what to do, by a
+// standard run; set aside by an elevated one (the link itself, not what it leads to), which
+// then writes the package into a folder of its own.
+TEST(CMsiPackageDesc, WhatStandsAtTheNameIsSetAsideElevatedAndRefusedOtherwise) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const std::string theirs = NewScratchPath("theirs");
+  ASSERT_TRUE(QvFsPath(theirs.c_str()).CreateDirectoryTree());
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& cache)> plant;
+    std::string refusal;  // the standard run's, after the folder's path
+  };
+  const Case kCases[] = {
+      {"a file", [](const std::string& cache) { WriteTextFile(cache, "a file, not a folder"); },
+       "' is a file, not a folder; no package is written to it. Run the setup program once as "
+       "an administrator: it sets the file aside and makes a folder that only administrators "
+       "can change."},
+      {"a link to another user's folder",
+       [&](const std::string& cache) {
+         std::filesystem::create_directory_symlink(platform::host::ToHostPath(theirs),
+                                                   platform::host::ToHostPath(cache));
+       },
+       "' is a link to another place; no package is written through it. Run the setup program "
+       "once as an administrator: it sets the link aside and makes a folder that only "
+       "administrators can change."},
+      {"a folder of another user that nobody else may open",
+       [](const std::string& cache) {
+         ASSERT_TRUE(QvFsPath(cache.c_str()).CreateDirectoryTree());
+         const std::string host = platform::host::ToHostPath(cache);
+         ASSERT_EQ(0, chown(host.c_str(), 12345, 12345));
+         std::filesystem::permissions(host, std::filesystem::perms(0700));
+       },
+       "'. Run the setup program once as an administrator: it sets that folder aside and makes "
+       "a folder that only administrators can change."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string appData = NewScratchPath("planted");
+    ASSERT_TRUE(QvFsPath(appData.c_str()).CreateDirectoryTree());
+    OpenToEveryone(appData);
+    const std::string cache = appData + "\\MSI Cache";
+    c.plant(cache);
+    const platform::host::ScopedCommonAppData scoped(appData.c_str());
+    const auto refused = AsNobody([] { CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true); });
+    ASSERT_NE(nullptr, refused) << "the standard run used it";
+    EXPECT_NE(std::string::npos, refused->GetMessage().find(cache + c.refusal))
+        << refused->GetMessage();
+    EXPECT_TRUE(SetAsideIn(appData).empty());
+
+    CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
+    EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
+    struct stat made {};
+    ASSERT_EQ(0, lstat(platform::host::ToHostPath(cache).c_str(), &made));
+    EXPECT_TRUE(S_ISDIR(made.st_mode) && made.st_uid == 0) << "a folder of the elevated run's";
+    EXPECT_EQ(1u, SetAsideIn(appData).size()) << "what stood there is set aside beside it";
+  }
+  EXPECT_TRUE(ListFolder(theirs).empty()) << "written through the link, or the link followed";
+}
+
+// A run's package and folder: born so that nobody else may open them, and only once the
+// package is held may every user read it; the right to add it is gone before it is written.
+TEST(CMsiPackageDesc, WhatARunMakesIsBornClosedAndOpenedOnceHeld) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  for (const bool elevated : {false, true}) {
+    SCOPED_TRACE(elevated ? "elevated run" : "standard run");
+    const std::string appData = NewScratchPath("birth");
+    ASSERT_TRUE(QvFsPath(appData.c_str()).CreateDirectoryTree());
+    OpenToEveryone(appData);
+    std::filesystem::permissions(platform::host::ToHostPath(appData),
+                                 std::filesystem::perms(0777));
+    const platform::host::ScopedCommonAppData scoped(appData.c_str());
+    const platform::host::ScopedFileFaults recorded({});
+    std::string path;
+    const auto make = [&] {
+      path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
+    };
+    if (elevated) {
+      make();
+    } else {
+      const auto error = AsNobody(make);
+      ASSERT_EQ(nullptr, error) << error->GetMessage();
+    }
+    const platform::RunningUser user{"S-1-5-21-0-0-0-" + std::to_string(elevated ? 0 : 65534),
+                                     elevated};
+    const std::string guid = GuidFolderOf(path);
+    const std::vector<std::string> expected = {
+        "cache MSI Cache " + platform::CacheFolderSddl(user),
+        // The host reads its owner's write bit as the right to change it: made safe in place.
+        "set MSI Cache " + platform::CacheFolderSddl(user),
+        "folder " + guid + " " + platform::NewFolderSddl(user),
+        "file x.msi " + platform::NewFileSddl(user, true),
+        "set " + guid + " " + platform::ClosedFolderSddl(),
+        "set x.msi " + platform::KeptFileDacl(user, true),
+        "set " + guid + " " + platform::KeptFolderSddl(),
+    };
+    EXPECT_EQ(expected, platform::host::Faults().descriptors);
+  }
+}
+
+// Something put beside the package while the running user could still add files: the run
+// fails naming the folder, the package goes, and the right to add files is taken back.
+TEST(CMsiPackageDesc, AGuidFolderHoldsItsPackageAlone) {
+  const std::string appData = NewScratchPath("crowded");
+  ASSERT_TRUE(QvFsPath(appData.c_str()).CreateDirectoryTree());
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  std::string folder;
+  platform::host::FileFaults faults;
+  // The first DACL set after the package was made is the one that closes the folder: the
+  // stranger's file is there by then.
+  faults.afterCreate = [&](const std::string& hostPath) {
+    folder = hostPath.substr(0, hostPath.rfind('/'));
+    std::FILE* stranger = std::fopen((folder + "/beside.dll").c_str(), "w");
+    ASSERT_NE(nullptr, stranger);
+    std::fclose(stranger);
+  };
+  const platform::host::ScopedFileFaults scopedFaults(faults);
+  const auto error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
+  ASSERT_NE(nullptr, error);
+  EXPECT_NE(std::string::npos, error->GetMessage().find("' holds more than the package written "
+                                                        "to it; the package is not used."))
+      << error->GetMessage();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(std::vector<std::string>{"beside.dll"}, left) << "the package is removed, no more";
+  const std::vector<std::string>& set = platform::host::Faults().descriptors;
+  EXPECT_EQ("set " + folder.substr(folder.rfind('/') + 1) + " " + platform::ClosedFolderSddl(),
+            set.back())
+      << "the folder that stays is closed";
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 #include "platform/FaultInjection.h"
 #include "platform/posix/Descriptor.h"
@@ -75,8 +76,9 @@ ErrorCode MakeDirectory(const std::string& path) {
                                                           : FromErrno(errno, kErrorAlreadyExists);
 }
 
-ErrorCode MakeCacheDirectory(const std::string& path, const std::string&) {
+ErrorCode MakeCacheDirectory(const std::string& path, const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kMakeCacheDirectory)) return injected;
+  host::RecordDescriptor("cache", path, sddl);
   // The host's nearest to the cache folder's descriptor: others may list and read, not change.
   return mkdir(host::ToHostPath(path).c_str(), 0755) == 0 ? 0
                                                           : FromErrno(errno, kErrorAlreadyExists);
@@ -87,7 +89,9 @@ void RemoveFile(const std::string& path) { unlink(host::ToHostPath(path).c_str()
 // The host has no share modes: the handles only keep the entries open.
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
   if ((*error = InjectedFault(faults::kHoldCacheFolder)) != 0) return InvalidFileHandle();
-  return OpenOrFail(path, O_RDONLY | O_DIRECTORY, 0, error);
+  // A file is opened too, as Windows opens one with backup semantics, for the caller to tell
+  // it from a folder; a link is followed, as Wine follows a symbolic link.
+  return OpenOrFail(path, O_RDONLY | O_NONBLOCK, 0, error);
 }
 
 namespace {
@@ -102,11 +106,12 @@ FileHandle OpenAtOrFail(FileHandle parent, const std::string& name, int flags, m
 }
 }  // namespace
 
-FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string&,
+FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std::string& sddl,
                           ErrorCode* error) {
   // The host's nearest to the GUID folder's descriptor: others may list and read. Unlike the
   // Windows call, making and opening are two steps here.
   if ((*error = InjectedFault(faults::kCreateFolderIn)) != 0) return InvalidFileHandle();
+  host::RecordDescriptor("folder", name, sddl);
   const int fd = ToDescriptor(parent);
   if (mkdirat(fd, name.c_str(), 0755) != 0) {
     *error = FromErrno(errno, kErrorAlreadyExists);
@@ -118,11 +123,16 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
   return made;
 }
 
-FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string&,
+FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string& sddl,
                         ErrorCode* error) {
   if ((*error = InjectedFault(faults::kCreateFileIn)) != 0) return InvalidFileHandle();
+  host::RecordDescriptor("file", name, sddl);
   // Read-only from the start, as the kept descriptor: the creating descriptor writes anyway.
-  return OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0444, error);
+  const FileHandle made = OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0444, error);
+  if (made != InvalidFileHandle() && host::Faults().afterCreate) {
+    host::Faults().afterCreate(host::PathOf(ToDescriptor(made)));
+  }
+  return made;
 }
 
 // The host has no share modes: besideWriter changes nothing.
@@ -131,17 +141,61 @@ FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool, ErrorCod
   return OpenAtOrFail(folder, name, O_RDONLY, 0, error);
 }
 
+ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names) {
+  if (const ErrorCode injected = InjectedFault(faults::kListEntries)) return injected;
+  names->clear();
+  // A directory stream of its own, from the start, on the same open folder.
+  const int copy = dup(ToDescriptor(folder));
+  DIR* directory = copy < 0 ? nullptr : fdopendir(copy);
+  if (directory == nullptr) {
+    const int error = errno;
+    if (copy >= 0) close(copy);
+    return FromErrno(error, 0);
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, closedir);
+  rewinddir(directory);
+  while (const dirent* entry = readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names->emplace_back(name.begin(), name.end());
+  }
+  return 0;
+}
+
+ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name, const std::string& sddl) {
+  if (const ErrorCode injected = InjectedFault(faults::kMakeEmptyFolderIn)) return injected;
+  std::string bytes;
+  for (const char16_t unit : name) bytes.push_back(static_cast<char>(unit));
+  host::RecordDescriptor("placeholder", bytes, sddl);
+  // Nobody but root adds to it: the host's nearest to the placeholder's descriptor.
+  return mkdirat(ToDescriptor(parent), bytes.c_str(), 0555) == 0
+             ? 0
+             : FromErrno(errno, kErrorAlreadyExists);
+}
+
 ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
-                         const std::string& newPath) {
+                         const std::string& newPath, std::vector<std::u16string>* names) {
   if (const ErrorCode injected = InjectedFault(faults::kSetFolderAside)) return injected;
+  names->clear();
+  // The entry itself: O_PATH with O_NOFOLLOW opens a link or a file as it is.
   ErrorCode error = 0;
-  const FileHandle folder = OpenOrFail(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, &error);
-  if (folder == InvalidFileHandle()) return error;
-  struct stat info {};
-  const bool same = fstat(ToDescriptor(folder), &info) == 0 &&
-                    FileIdentity{static_cast<std::uint64_t>(info.st_dev), info.st_ino} == identity;
-  close(ToDescriptor(folder));
-  if (!same) return 2;  // ERROR_FILE_NOT_FOUND: another folder by now
+  const FileHandle entry = OpenOrFail(path, O_PATH | O_NOFOLLOW, 0, &error);
+  if (entry == InvalidFileHandle()) return error;
+  // A link was held through it, as Wine holds one: it is the one judged while it still leads
+  // to the folder held.
+  struct stat info {}, led {};
+  const bool link = fstat(ToDescriptor(entry), &info) == 0 && S_ISLNK(info.st_mode);
+  const struct stat& judged = link && stat(host::ToHostPath(path).c_str(), &led) == 0 ? led : info;
+  bool same = FileIdentity{static_cast<std::uint64_t>(judged.st_dev), judged.st_ino} == identity;
+  if (same && S_ISDIR(info.st_mode)) {
+    // Listed before the rename: what a product may have recorded as its installation source.
+    const int folder = openat(ToDescriptor(entry), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    error = folder < 0 ? FromErrno(errno, 0) : ListEntries(FromDescriptor(folder), names);
+    if (folder >= 0) close(folder);
+  }
+  close(ToDescriptor(entry));
+  if (!same) return 2;  // ERROR_FILE_NOT_FOUND: another entry by now
+  if (error != 0) return error;
   return rename(host::ToHostPath(path).c_str(), host::ToHostPath(newPath).c_str()) == 0
              ? 0
              : FromErrno(errno, kErrorAlreadyExists);
@@ -161,22 +215,12 @@ ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
   return 0;
 }
 
-namespace {
-// Where the entry that fd refers to is now, from the process's descriptor table; empty when
-// that cannot be told.
-std::string PathOf(int fd) {
-  char target[4096];
-  const ssize_t length =
-      readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
-  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
-}
-}  // namespace
 
 ErrorCode RemoveOnClose(FileHandle handle) {
   // The host has no delete disposition: the entry the descriptor refers to now is removed at
   // once.
   const int fd = ToDescriptor(handle);
-  const std::string path = PathOf(fd);
+  const std::string path = host::PathOf(fd);
   struct stat info {};
   if (path.empty() || fstat(fd, &info) != 0) return FromErrno(errno, 0);
   return (S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0
@@ -192,21 +236,21 @@ void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity
   }
 }
 
-bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
-  if ((*error = InjectedFault(faults::kIsLink)) != 0) return true;
-  struct stat held {
+HeldEntry LookAtHeld(FileHandle held, const std::string& path, ErrorCode* error) {
+  if ((*error = InjectedFault(faults::kIsLink)) != 0) return HeldEntry::kMoved;
+  struct stat info {
   }, named{};
-  if (fstat(ToDescriptor(folder), &held) != 0) {
+  if (fstat(ToDescriptor(held), &info) != 0) {
     *error = FromErrno(errno, 0);
-    return true;
+    return HeldEntry::kMoved;
   }
-  if (!S_ISDIR(held.st_mode)) return true;
   if (lstat(host::ToHostPath(path).c_str(), &named) != 0) {
     // No entry any more means the folder moved; any other failure is the system's answer.
     if (errno != ENOENT && errno != ENOTDIR) *error = FromErrno(errno, 0);
-    return true;
+    return HeldEntry::kMoved;
   }
-  return S_ISLNK(named.st_mode);
+  if (S_ISLNK(named.st_mode)) return HeldEntry::kLink;
+  return S_ISDIR(info.st_mode) ? HeldEntry::kFolder : HeldEntry::kFile;
 }
 
 bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error) {
@@ -241,11 +285,8 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
     faults.bytesWritten += static_cast<std::size_t>(done);
   }
   if (host::Faults().afterWrite) {
-    char target[4096];
-    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(ToDescriptor(file))).c_str(),
-                                    target, sizeof(target) - 1);
-    if (length > 0)
-      host::Faults().afterWrite(std::string(target, static_cast<std::size_t>(length)));
+    const std::string path = host::PathOf(ToDescriptor(file));
+    if (!path.empty()) host::Faults().afterWrite(path);
   }
   return 0;
 }

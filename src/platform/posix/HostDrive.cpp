@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <unistd.h>
 #include <utility>
 
 namespace platform::host {
@@ -72,6 +73,19 @@ ScopedCommonAppData::~ScopedCommonAppData() {
 }
 
 FileFaults& Faults() { return CurrentFaults(); }
+
+std::string PathOf(int fd) {
+  char target[4096];
+  const ssize_t length =
+      readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+void RecordDescriptor(const char* kind, const std::string& path, const std::string& sddl) {
+  const std::size_t cut = path.find_last_of("\\/");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  CurrentFaults().descriptors.push_back(std::string(kind) + " " + name + " " + sddl);
+}
 
 ScopedFileFaults::ScopedFileFaults(FileFaults faults)
     : m_previous(std::exchange(CurrentFaults(), std::move(faults))) {}

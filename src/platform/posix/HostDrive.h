@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The host build stands in for a Windows machine: Windows paths are mapped onto a folder of
 // the host ("the drive root"), so that the portable path code runs unchanged.
@@ -54,10 +55,21 @@ struct FileFaults {
   // Runs with the host path of a file once every byte was written to it: another process's
   // chance to change it before it is read back.
   std::function<void(const std::string& hostPath)> afterWrite;
+  // Runs with the host path of a file right after it was made: another process of the running
+  // user's, adding to the folder while the run may still add the package.
+  std::function<void(const std::string& hostPath)> afterCreate;
   // What writes have added since these faults came in force.
   std::size_t bytesWritten = 0;
+  // The security descriptor each creating or DACL-setting call was given, in order, one line
+  // each: "KIND NAME SDDL" (KIND: cache, folder, file, placeholder, set; NAME: the entry's last
+  // path component). The host keeps none of them, so this is where tests judge them.
+  std::vector<std::string> descriptors;
 };
 FileFaults& Faults();
+// Where the entry that the descriptor fd refers to is now, from the process's descriptor
+// table; empty when that cannot be told.
+std::string PathOf(int fd);
+void RecordDescriptor(const char* kind, const std::string& path, const std::string& sddl);
 
 class ScopedFileFaults {
  public:

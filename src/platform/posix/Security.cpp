@@ -9,6 +9,7 @@
 
 #include "platform/FaultInjection.h"
 #include "platform/posix/Descriptor.h"
+#include "platform/posix/HostDrive.h"
 
 namespace platform {
 
@@ -46,10 +47,11 @@ ErrorCode ReadFolderSecurity(FileHandle folder, FolderSecurity* security) {
   return 0;
 }
 
-ErrorCode SetProtectedDacl(FileHandle handle, const std::string&) {
+ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kSetProtectedDacl)) return injected;
   struct stat info {};
   const int fd = ToDescriptor(handle);
+  host::RecordDescriptor("set", host::PathOf(fd), sddl);
   if (fstat(fd, &info) != 0) return 5;
   // Files are read-only; folders stay the owner's to write, others' to read. An owner that
   // sddl names is not the host's to give.

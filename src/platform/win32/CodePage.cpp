@@ -62,9 +62,10 @@ bool native::WideToCodePageExactly(unsigned codePage, const char16_t* text, std:
   if (IsUtf8(page)) {
     // UTF-8 holds every character; only an unpaired surrogate has no form, which
     // WC_ERR_INVALID_CHARS turns into a failure (UTF-8 takes no other flag, and no default).
-    *narrow = Convert(page, WC_ERR_INVALID_CHARS, wide, nullptr, nullptr);
+    // That flag is documented for CP_UTF8 itself, not for CP_ACP that stands for it.
+    *narrow = Convert(CP_UTF8, WC_ERR_INVALID_CHARS, wide, nullptr, nullptr);
     if (!narrow->empty()) return true;
-    *narrow = Convert(page, 0, wide, nullptr, nullptr);
+    *narrow = Convert(CP_UTF8, 0, wide, nullptr, nullptr);
     return false;
   }
   // WC_NO_BEST_FIT_CHARS: a character the code page lacks becomes the default character, never

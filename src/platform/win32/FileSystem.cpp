@@ -95,22 +95,73 @@ FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool besideWri
   if ((*error = InjectedFault(faults::kOpenFileIn)) != 0) return INVALID_HANDLE_VALUE;
   const DWORD share =
       besideWriter ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-  return win32::OpenRelative(folder, name, GENERIC_READ, share, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+  // The hold may set the DACL: WRITE_DAC is no data access, so it conflicts with no sharing
+  // mode, and the hold is the one handle left on the file once the writer is closed.
+  const ACCESS_MASK access = besideWriter ? GENERIC_READ : GENERIC_READ | WRITE_DAC;
+  return win32::OpenRelative(folder, name, access, share, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
                              nullptr, error);
 }
 
+ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names) {
+  if (const ErrorCode injected = InjectedFault(faults::kListEntries)) return injected;
+  names->clear();
+  // DWORD-aligned, as the records are.
+  std::vector<DWORD> buffer(16 * 1024);
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;;
+       kind = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(folder, kind, buffer.data(),
+                                      static_cast<DWORD>(buffer.size() * sizeof(DWORD)))) {
+      const DWORD error = GetLastError();
+      return error == ERROR_NO_MORE_FILES ? 0 : error;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+      std::u16string name(reinterpret_cast<const char16_t*>(entry->FileName),
+                          entry->FileNameLength / sizeof(WCHAR));
+      if (name != u"." && name != u"..") names->push_back(std::move(name));
+      if (entry->NextEntryOffset == 0) break;
+      bytes += entry->NextEntryOffset;
+    }
+  }
+}
+
+ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
+                            const std::string& sddl) {
+  if (const ErrorCode injected = InjectedFault(faults::kMakeEmptyFolderIn)) return injected;
+  ErrorCode error = 0;
+  const win32::SecurityDescriptor descriptor(sddl, &error);
+  if (!descriptor.Get()) return error;
+  const win32::UniqueFileHandle made(win32::OpenRelative(parent, name, FILE_READ_ATTRIBUTES,
+                                                         kFolderShare, FILE_CREATE,
+                                                         FILE_DIRECTORY_FILE, descriptor.Get(),
+                                                         &error));
+  return made.IsValid() ? 0 : error;
+}
+
 ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
-                         const std::string& newPath) {
+                         const std::string& newPath, std::vector<std::u16string>* names) {
   if (const ErrorCode injected = InjectedFault(faults::kSetFolderAside)) return injected;
-  // Others may go on reading and writing inside; a rename or delete of their own is refused
-  // while this handle lives.
+  names->clear();
+  // The entry itself, a link not followed. Others may go on reading and writing inside; a
+  // rename or delete of their own is refused while this handle lives. Backup intent: with the
+  // backup and restore privileges enabled, a DACL that denies Administrators is passed.
   const win32::UniqueFileHandle folder(CreateFileA(
-      path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kFolderShare, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      kFolderShare, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder.IsValid()) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder.Get(), &info)) return GetLastError();
   FileIdentity found;
   if (const ErrorCode error = GetFileIdentity(folder.Get(), &found)) return error;
   if (!(found == identity)) return ERROR_FILE_NOT_FOUND;  // another folder by now
+  // Listed before the rename, through the handle that renames: what a product may have
+  // recorded as its installation source. A link or a file holds no names of its own here.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (const ErrorCode error = ListEntries(folder.Get(), names)) return error;
+  }
   // The new name in the ANSI code page, as every other path of the program.
   const int length = MultiByteToWideChar(CP_ACP, 0, newPath.c_str(), -1, nullptr, 0);
   if (length <= 0) return GetLastError();
@@ -153,24 +204,26 @@ ErrorCode RemoveOnClose(FileHandle handle) {
              : GetLastError();
 }
 
-bool IsLink(FileHandle folder, const std::string& path, ErrorCode* error) {
+HeldEntry LookAtHeld(FileHandle held, const std::string& path, ErrorCode* error) {
   // Windows reports a junction on the handle that opened it; Wine follows a symbolic link
   // when opening but reports it on the path. Either answer is taken.
   *error = InjectedFault(faults::kIsLink);
-  BY_HANDLE_FILE_INFORMATION held{};
-  if (*error == 0 && !GetFileInformationByHandle(folder, &held)) *error = GetLastError();
-  if (*error != 0) return true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (*error == 0 && !GetFileInformationByHandle(held, &info)) *error = GetLastError();
+  if (*error != 0) return HeldEntry::kMoved;
   const DWORD named = GetFileAttributesA(path.c_str());
   if (named == INVALID_FILE_ATTRIBUTES) {
     const DWORD failure = GetLastError();
     // No entry at the path any more: the held folder was moved away. Any other failure is
     // the system's answer, not a finding.
     if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) *error = failure;
-    return true;
+    return HeldEntry::kMoved;
   }
-  return (held.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-         !(held.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-         (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (named & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return HeldEntry::kLink;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? HeldEntry::kFolder : HeldEntry::kFile;
 }
 
 bool NamesHeldFile(const std::string& path, FileHandle held, ErrorCode* error) {

@@ -1,7 +1,5 @@
 #include "platform/win32/RelativeOpen.h"
 
-#include <vector>
-
 #include "platform/win32/Entries.h"
 // <winternl.h> needs <windows.h> first.
 #include <winternl.h>
@@ -17,6 +15,22 @@ using StatusToErrorFn = ULONG(NTAPI*)(NTSTATUS);
 HANDLE OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, ULONG share,
                     ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR descriptor,
                     ErrorCode* error) {
+  // The name in the ANSI code page, as every other path of the program.
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  if (length <= 0 || length > 0x7FFF) {
+    *error = length <= 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    return INVALID_HANDLE_VALUE;
+  }
+  std::u16string wide(static_cast<std::size_t>(length), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                      reinterpret_cast<wchar_t*>(&wide[0]), length);
+  return OpenRelative(root, wide, access, share, disposition, options, descriptor, error);
+}
+
+HANDLE OpenRelative(HANDLE root, const std::u16string& name, ACCESS_MASK access, ULONG share,
+                    ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR descriptor,
+                    ErrorCode* error) {
   // ntdll is in every process; looked up rather than imported, so the import table keeps to
   // the DLLs it names today.
   const HMODULE ntdll = GetModuleHandleA("ntdll");
@@ -26,18 +40,14 @@ HANDLE OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, UL
     *error = ERROR_PROC_NOT_FOUND;
     return INVALID_HANDLE_VALUE;
   }
-  // The name in the ANSI code page, as every other path of the program.
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  if (length <= 0 || length > 0x7FFF) {
-    *error = length <= 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+  if (name.empty() || name.size() > 0x7FFF) {
+    *error = name.empty() ? ERROR_INVALID_NAME : ERROR_FILENAME_EXCED_RANGE;
     return INVALID_HANDLE_VALUE;
   }
-  std::vector<WCHAR> wide(static_cast<std::size_t>(length));
-  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+  std::u16string copy = name;  // UNICODE_STRING takes a writable buffer
   UNICODE_STRING text;
-  text.Buffer = wide.data();
-  text.Length = static_cast<USHORT>(length * sizeof(WCHAR));
+  text.Buffer = reinterpret_cast<PWSTR>(&copy[0]);
+  text.Length = static_cast<USHORT>(copy.size() * sizeof(WCHAR));
   text.MaximumLength = text.Length;
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, descriptor);

@@ -16,5 +16,9 @@ namespace platform::win32 {
 HANDLE OpenRelative(HANDLE root, const std::string& name, ACCESS_MASK access, ULONG share,
                     ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR descriptor,
                     ErrorCode* error);
+// The same with the name as the system spells it, in UTF-16.
+HANDLE OpenRelative(HANDLE root, const std::u16string& name, ACCESS_MASK access, ULONG share,
+                    ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR descriptor,
+                    ErrorCode* error);
 
 }  // namespace platform::win32
