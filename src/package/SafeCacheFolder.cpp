@@ -24,9 +24,10 @@ std::string Unsafe(const std::string& cache) {
 
 // What an elevated run does with what stands at the name, as advice to a standard run.
 std::string AdministratorsRun(const char* what) {
-  return FormatString(" Run the setup program once as an administrator: it sets %s aside and "
-                      "makes a folder that only administrators can change.",
-                      what);
+  return FormatString(
+      " Run the setup program once as an administrator: it sets %s aside and "
+      "makes a folder that only administrators can change.",
+      what);
 }
 
 QvFsPath FindCacheFolder(const platform::RunningUser& user) {
@@ -142,11 +143,11 @@ void OpenMadeAnew(const QvFileHandle& held, const std::string& cache,
   const bool fixedInPlace =
       security != nullptr &&
       JudgeCacheFolder(*security, platform::RunningUser{"", true}) != CacheFolderTrust::kSetAside;
-  FailExtraction(kFunction, __LINE__, 0,
-                 Unsafe(cache) +
-                     (fixedInPlace ? " Run the setup program once as an administrator: it makes "
-                                     "that folder changeable by administrators only."
-                                   : AdministratorsRun("that folder")));
+  FailExtraction(
+      kFunction, __LINE__, 0,
+      Unsafe(cache) + (fixedInPlace ? " Run the setup program once as an administrator: it makes "
+                                      "that folder changeable by administrators only."
+                                    : AdministratorsRun("that folder")));
 }
 }  // namespace
 
@@ -162,11 +163,11 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
     QvFileHandle held(platform::HoldCacheFolder(cache, &error));
     if (!held.IsValid()) {
       // A folder that denies the running user even a look: only an elevated run passes it.
-      FailExtraction(kFunction, __LINE__, error,
-                     FormatString("Failed to open folder '%s'.", cache.c_str()) +
-                         (error == kAccessDenied && !user.administrator
-                              ? AdministratorsRun("that folder")
-                              : std::string()));
+      FailExtraction(
+          kFunction, __LINE__, error,
+          FormatString("Failed to open folder '%s'.", cache.c_str()) +
+              (error == kAccessDenied && !user.administrator ? AdministratorsRun("that folder")
+                                                             : std::string()));
     }
     const platform::HeldEntry entry = platform::LookAtHeld(held.Handle(), cache, &error);
     if (error != 0) {

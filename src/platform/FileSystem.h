@@ -94,8 +94,7 @@ FileHandle OpenFileIn(FileHandle folder, const std::string& name, bool besideWri
 ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names);
 // Makes an empty folder named name, spelled as ListEntries gives it, below parent with the
 // security descriptor sddl, and closes it. An existing entry is kErrorAlreadyExists.
-ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
-                            const std::string& sddl);
+ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name, const std::string& sddl);
 // Renames the entry at path, when it is still the one of identity (a link there is renamed
 // itself, not followed), to newPath beside it; nothing in it is changed. *names: what the
 // folder held just before, listed through the handle that renames it (none for a link or a

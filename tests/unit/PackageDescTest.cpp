@@ -141,8 +141,8 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
       platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(elevated), &error));
   ASSERT_TRUE(folder.IsValid()) << error;
   {
-    const QvFileHandle file(
-        platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(elevated, true), &error));
+    const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
+                                                   platform::NewFileSddl(elevated, true), &error));
     ASSERT_TRUE(file.IsValid()) << error;
     std::size_t written = 0;
     EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
@@ -530,7 +530,8 @@ TEST(CMsiPackageDesc, WhatStandsAtTheNameIsSetAsideElevatedAndRefusedOtherwise) 
         << refused->GetMessage();
     EXPECT_TRUE(SetAsideIn(appData).empty());
 
-    CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
+    CRefCountPtr<CMsiPackageDesc> package(
+        new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
     EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
     struct stat made {};
     ASSERT_EQ(0, lstat(platform::host::ToHostPath(cache).c_str(), &made));
@@ -549,8 +550,7 @@ TEST(CMsiPackageDesc, WhatARunMakesIsBornClosedAndOpenedOnceHeld) {
     const std::string appData = NewScratchPath("birth");
     ASSERT_TRUE(QvFsPath(appData.c_str()).CreateDirectoryTree());
     OpenToEveryone(appData);
-    std::filesystem::permissions(platform::host::ToHostPath(appData),
-                                 std::filesystem::perms(0777));
+    std::filesystem::permissions(platform::host::ToHostPath(appData), std::filesystem::perms(0777));
     const platform::host::ScopedCommonAppData scoped(appData.c_str());
     const platform::host::ScopedFileFaults recorded({});
     std::string path;

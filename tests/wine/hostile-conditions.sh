@@ -24,6 +24,9 @@ embedded=${11}
 not_a_database=${12}
 work=${13}
 here=$(cd "$(dirname "$0")" && pwd)
+# QV_ROAD=standard runs every row as a standard user would (standard_user.exe, from
+# QV_STANDARD_USER); the rows whose outcome depends on the road check each road's own.
+road=${QV_ROAD:-elevated}
 # shellcheck source=setup-harness.sh
 . "$here/setup-harness.sh"
 
@@ -51,14 +54,31 @@ matches() { grep -cE "$1" <<<"$2"; }
 
 # The rows. Each runs the setup program once or more and checks what is particular to it.
 
+# What a run set aside beside the cache folder.
+aside() { find "$(dirname "$(cache)")" -mindepth 1 -maxdepth 1 -name 'MSI Cache.untrusted-*'; }
+# The checks of an elevated run that set aside what stood at the name and installed.
+check_set_aside_and_installed() {
+  check "the question" "$QUESTION" "$(field boxes)"
+  check "the upgrade form" "$UPGRADE" "$(field install-properties)"
+  check "the genuine product is installed" yes "$(is_installed "$PRODUCT")"
+  check "one thing set aside" 1 "$(aside | wc -l)"
+  check "a new cache folder, the package installed from it the embedded one" same \
+    "$( [ -d "$(cache)" ] && [ ! -L "$(cache)" ] && cmp -s "$(unix_path "$(field install-path)")" "$embedded" && echo same)"
+}
+
 cache_blocked_by_file() {
   mkdir -p "$(dirname "$(cache)")"
   echo "a file where the folder should be" >"$(cache)"
-  run_setup "$setup" "$row" Return
-  check "the Error box names the cache folder and the system's reason" \
-    "$CACHE_BLOCKED_BOX" "$(field boxes)"
-  check "no install call" 0 "$(field install-count)"
-  check "the blocking file is untouched" "a file where the folder should be" "$(cat "$(cache)")"
+  if [ "$road" = standard ]; then
+    run_setup "$setup" "$row" Return
+    check "the Error box says what stands there and what to do" "$CACHE_BLOCKED_BOX" "$(field boxes)"
+    check "no install call" 0 "$(field install-count)"
+    check "the blocking file is untouched" "a file where the folder should be" "$(cat "$(cache)")"
+  else
+    run_setup "$setup" "$row" y
+    check_set_aside_and_installed
+    check "the file is set aside whole" "a file where the folder should be" "$(cat "$(aside)")"
+  fi
   check "nothing written to the current folder" "" "$(find "$work" -maxdepth 1 -name '{*')"
 }
 
@@ -137,8 +157,12 @@ attack_while_asking() {
   # D:(A;OICI;FA;;;SY)(A;OICI;FA;;;S-1-5-21-0-0-0-1000)); the SDDL the program passes is a unit
   # test's. What Wine can show: Everyone, who may read "MSI Cache", has no entry on the GUID
   # folder, so no other user gains write access.
-  check "the GUID folder: full control for SYSTEM and the user, nothing for Everyone" 1 \
-    "$(matches '^D:[^W]*\(A;OICI;FA;;;SY\)[^W]*\(A;OICI;FA;;;S-1-5-21-[0-9-]+\)[^W]*$' "$(cat "$art/dacl.txt")")"
+  # On the standard road the user owns it, and OWNER RIGHTS leave the owner reading: Wine
+  # shows its owner bits without write (0x1e00a9: read, and the rights Wine gives every owner).
+  local owner_may=FA
+  [ "$road" = standard ] && owner_may=0x1e00a9
+  check "the GUID folder: full control for SYSTEM, the user as its descriptor says, nothing for Everyone" 1 \
+    "$(matches "^D:[^W]*\\(A;OICI;FA;;;SY\\)[^W]*\\(A;OICI;$owner_may;;;S-1-5-21-[0-9-]+\\)[^W]*\$" "$(cat "$art/dacl.txt")")"
   check "\"MSI Cache\" grants Everyone no write" 0 \
     "$(matches '\(A;[A-Z]*;(FA|0x1301ff);;;WD\)' "$(cat "$art/cache-dacl.txt")")"
   check "seven attacks tried, each refused" "7 0" \
@@ -153,21 +177,64 @@ attack_while_asking() {
 # Another user made "MSI Cache" a link to a folder of their own before the run (a junction on
 # Windows, a symbolic link under Wine), and holds there a GUID folder with another package of
 # the family under the package's name, ready to point the link at it while the question is
-# open. The program must not write or install through the link.
+# open. The program must not write or install through the link: a standard run refuses it, an
+# elevated one sets the link itself aside and uses a folder of its own.
 cache_planted_as_link() {
   local own=$WINEPREFIX/drive_c/users/Public/attacker
   mkdir -p "$own" "$(dirname "$(cache)")"
   rm -rf "$(cache)"
   ln -s "$own" "$(cache)"
-  run_setup "$setup" "$row" Return
-  check "the Error box names the cache folder and why" \
-    "Folder 'C:\\ProgramData\\MSI Cache' is a link to another place; no package is written through it." \
-    "$(field boxes)"
-  check "no install call" 0 "$(field install-count)"
+  if [ "$road" = standard ]; then
+    run_setup "$setup" "$row" Return
+    check "the Error box names the cache folder, why, and what to do" \
+      "Folder 'C:\\ProgramData\\MSI Cache' is a link to another place; no package is written through it. Run the setup program once as an administrator: it sets the link aside and makes a folder that only administrators can change." \
+      "$(field boxes)"
+    check "no install call" 0 "$(field install-count)"
+    check "the link is left as it was" "$own" "$(readlink "$(cache)")"
+  else
+    # Windows renames a junction itself; Wine follows a symbolic link when it opens one, so
+    # the handle that would rename it holds what it leads to: the run refuses instead of
+    # moving the other user's folder.
+    run_setup "$setup" "$row" Return
+    # (Wine has no text for ERROR_NOT_A_REPARSE_POINT: the box shows the code alone.)
+    check "the Error box: the link cannot be set aside here" \
+      "(0x1126) Failed to set folder 'C:\\ProgramData\\MSI Cache' aside. Other users could change the packages kept in folder 'C:\\ProgramData\\MSI Cache'; no package is written to it." \
+      "$(field boxes)"
+    check "no install call" 0 "$(field install-count)"
+    check "the link is left as it was, nothing set aside" "$own" "$(readlink "$(cache)")$(aside)"
+  fi
   check "nothing written into the attacker's folder" "" "$(find "$own" -mindepth 1)"
   check "the attacker's product is not installed" no "$(is_installed "$NEWER")"
-  check "the link is left as it was" "$own" "$(readlink "$(cache)")"
-  rm -f "$(cache)"
+  rm -f "$(cache)" "$(aside)"
+}
+
+# "MSI Cache" made by another user (a Unix user of its own, whom Wine reports as another SID,
+# S-1-5-7, with full control), holding the GUID folder of an earlier install: the kept package
+# that a product installed from there names as its source. A standard run refuses the folder,
+# saying what to do; an elevated one sets it aside and leaves, in the new folder, an empty
+# placeholder of the earlier folder's name that nobody may fill, so that a repair of that
+# product reads nothing another user put there.
+cache_of_another_user() {
+  local earlier='{0EA2C3D4-0000-4000-8000-0000000000E1}'
+  mkdir -p "$(cache)/$earlier"
+  echo "an earlier package" >"$(cache)/$earlier/$FILE"
+  chown -R 4321:4321 "$(cache)"
+  if [ "$road" = standard ]; then
+    run_setup "$setup" "$row" Return
+    check "the Error box names the folder, the danger and what to do" \
+      "Other users could change the packages kept in folder 'C:\\ProgramData\\MSI Cache'; no package is written to it. Run the setup program once as an administrator: it sets that folder aside and makes a folder that only administrators can change." \
+      "$(field boxes)"
+    check "no install call" 0 "$(field install-count)"
+    check "the folder is left as it was" "an earlier package 4321" \
+      "$(cat "$(cache)/$earlier/$FILE") $(stat -c %u "$(cache)")"
+  else
+    run_setup "$setup" "$row" y
+    check_set_aside_and_installed
+    check "the earlier package is set aside whole" "an earlier package" "$(cat "$(aside)/$earlier/$FILE")"
+    check "its name is kept by an empty folder" "placeholder" \
+      "$([ -d "$(cache)/$earlier" ] && [ -z "$(ls -A "$(cache)/$earlier")" ] && echo placeholder)"
+    check "which nobody but its owner may fill or change" "" "$(find "$(cache)/$earlier" -perm /o+w,g+w)"
+  fi
 }
 
 # "MSI Cache" as an earlier setup or a user made it, that everyone may write (Wine reports
@@ -311,6 +378,7 @@ empty_package|the embedded package resource holds no bytes
 registration_without_version_and_folder|the older version's registration lacks VersionString and InstallLocation
 attack_while_asking|another process attacks the package while the question is open
 cache_planted_as_link|the cache folder is a link to a folder of another user
+cache_of_another_user|the cache folder is another user's and holds an earlier install's source
 full_disk|the package cache folder is on a full volume
 msi_dll_missing|msi.dll cannot be loaded
 msi_entry_missing|msi.dll lacks an entry the setup program calls

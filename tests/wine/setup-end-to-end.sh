@@ -121,7 +121,8 @@ error_box() {
   local cache="$WINEPREFIX/drive_c/ProgramData/MSI Cache"
   rm -rf "$cache"
   echo "a file where the folder should be" >"$cache"
-  run_setup "$setup" error-box Return
+  # A standard user's run refuses it (an elevated one would set it aside and install).
+  road=standard run_setup "$setup" error-box Return
   check "exit code" 0 "$exit_code"
   check "the Error box names the cache folder and the system's reason" \
     "$CACHE_BLOCKED_BOX" "$(field boxes)"
@@ -137,6 +138,6 @@ upgrade_no|an older version installed, answered No
 newer|a newer version installed
 arguments|arguments on the command line
 quoted_folder|an older version whose registered folder holds a double quote
-error_box|the cache folder is blocked by a file: the Error box"
+error_box|the cache folder is blocked by a file, met by a standard user: the Error box"
 
 run_scenarios "end to end ($kind)" "$descriptions" "$scenarios"

@@ -4,6 +4,8 @@
 #   QV_PREFIX_KIND  win64 (default), wow64 or win32: the prefix (testbed.sh); the last two
 #                   run 32-bit code and need the i386 binfmt entry on
 #   QV_PACKAGE      x64 (default) or x86: the package the program must pick
+#   QV_STANDARD_USER  standard_user.exe, which run_setup starts the program through when
+#                   $road is "standard" (Wine's own token is an elevated administrator's)
 # shellcheck shell=bash
 wine=/usr/lib/wine/wine64  # until start_prefix names the prefix's own loader
 kind=${QV_PREFIX_KIND:-win64}
@@ -18,9 +20,10 @@ readonly system_folder
 . "$here/boxes.sh"
 
 # The fresh-install property string, the text of the upgrade question, and the Error box
-# (as trace_fields.py prints it) when a file stands where the cache folder should be.
+# (as trace_fields.py prints it) when a file stands where the cache folder should be, in a
+# standard run (an elevated one sets it aside).
 readonly FRESH='ACTION=INSTALL QVSTSDATA=""'
-readonly CACHE_BLOCKED_BOX="File already exists. (0xb7)\\n\\nFailed to create folder 'C:\ProgramData\MSI Cache'."
+readonly CACHE_BLOCKED_BOX="'C:\ProgramData\MSI Cache' is a file, not a folder; no package is written to it. Run the setup program once as an administrator: it sets the file aside and makes a folder that only administrators can change."
 readonly QUESTION='The installer has detected that an older version of the program is installed on this machine. The installer will now remove the old version and replace it with the new one. All settings will be retained.\nDo you want to continue?'
 
 # shellcheck source=../checks.sh
@@ -98,7 +101,13 @@ run_setup() {
   local keys=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do keys+=("$1"); shift; done
   [ $# -gt 0 ] && shift
-  (cd "${from:-$work}" && WINEDEBUG=trace+msi,trace+msgbox timeout "${QV_RUN_SECONDS:-120}" "$wine" "$exe" "$@" \
+  # The standard road: the program as a child of standard_user, with a restricted token.
+  local through=()
+  if [ "${road:-elevated}" = standard ]; then
+    through=("${QV_STANDARD_USER:?QV_STANDARD_USER names standard_user.exe}")
+    exe=$(windows_path "$exe")
+  fi
+  (cd "${from:-$work}" && WINEDEBUG=trace+msi,trace+msgbox timeout "${QV_RUN_SECONDS:-120}" "$wine" "${through[@]}" "$exe" "$@" \
      >"$art/$run.out" 2>"$art/$run.trace") &
   local pid=$!
   local n=0

@@ -162,7 +162,8 @@ ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names) {
   return 0;
 }
 
-ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name, const std::string& sddl) {
+ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
+                            const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kMakeEmptyFolderIn)) return injected;
   std::string bytes;
   for (const char16_t unit : name) bytes.push_back(static_cast<char>(unit));
@@ -183,7 +184,8 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   if (entry == InvalidFileHandle()) return error;
   // A link was held through it, as Wine holds one: it is the one judged while it still leads
   // to the folder held.
-  struct stat info {}, led {};
+  struct stat info {
+  }, led{};
   const bool link = fstat(ToDescriptor(entry), &info) == 0 && S_ISLNK(info.st_mode);
   const struct stat& judged = link && stat(host::ToHostPath(path).c_str(), &led) == 0 ? led : info;
   bool same = FileIdentity{static_cast<std::uint64_t>(judged.st_dev), judged.st_ino} == identity;
@@ -214,7 +216,6 @@ ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
   *identity = IdentityOf(info);
   return 0;
 }
-
 
 ErrorCode RemoveOnClose(FileHandle handle) {
   // The host has no delete disposition: the entry the descriptor refers to now is removed at

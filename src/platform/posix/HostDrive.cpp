@@ -1,8 +1,9 @@
 #include "platform/posix/HostDrive.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
-#include <unistd.h>
 #include <utility>
 
 namespace platform::host {

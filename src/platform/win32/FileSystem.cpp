@@ -132,10 +132,9 @@ ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
   ErrorCode error = 0;
   const win32::SecurityDescriptor descriptor(sddl, &error);
   if (!descriptor.Get()) return error;
-  const win32::UniqueFileHandle made(win32::OpenRelative(parent, name, FILE_READ_ATTRIBUTES,
-                                                         kFolderShare, FILE_CREATE,
-                                                         FILE_DIRECTORY_FILE, descriptor.Get(),
-                                                         &error));
+  const win32::UniqueFileHandle made(
+      win32::OpenRelative(parent, name, FILE_READ_ATTRIBUTES, kFolderShare, FILE_CREATE,
+                          FILE_DIRECTORY_FILE, descriptor.Get(), &error));
   return made.IsValid() ? 0 : error;
 }
 
@@ -147,15 +146,22 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   // rename or delete of their own is refused while this handle lives. Backup intent: with the
   // backup and restore privileges enabled, a DACL that denies Administrators is passed.
   const win32::UniqueFileHandle folder(CreateFileA(
-      path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-      kFolderShare, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kFolderShare,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder.IsValid()) return GetLastError();
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(folder.Get(), &info)) return GetLastError();
   FileIdentity found;
   if (const ErrorCode error = GetFileIdentity(folder.Get(), &found)) return error;
   if (!(found == identity)) return ERROR_FILE_NOT_FOUND;  // another folder by now
+  // A link at the path that the handle does not show was followed (Wine follows a symbolic
+  // link, whatever the flag): renaming through it would move what the link leads to, another
+  // user's folder, instead of the link.
+  const DWORD named = GetFileAttributesA(path.c_str());
+  if (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return ERROR_NOT_A_REPARSE_POINT;
+  }
   // Listed before the rename, through the handle that renames: what a product may have
   // recorded as its installation source. A link or a file holds no names of its own here.
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
