@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #if !defined(_WIN32)
 #include "platform/ShellFolder.h"
 #include "platform/posix/HostDrive.h"
+using Step = platform::host::FileFaults::Step;
 #endif
 
 namespace {
@@ -162,6 +164,45 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
   EXPECT_FALSE(QvFsPath((cache + "\\" + guid).c_str()).Exists());
 }
 
+#if defined(_WIN32)
+// Whether Everyone has an entry in what handle refers to, as the system reads it back.
+bool EveryoneHasAnEntry(const QvFileHandle& handle) {
+  platform::FolderSecurity security;
+  EXPECT_EQ(0u, platform::ReadFolderSecurity(handle.Handle(), &security));
+  return std::any_of(
+      security.entries.begin(), security.entries.end(),
+      [](const platform::AccessEntry& e) { return e.sid == platform::kEveryoneSid; });
+}
+
+// The descriptor each creating call is given is the one the object is born with: Wine keeps a
+// descriptor as the Unix mode, so a folder or file born closed reads back without an entry for
+// Everyone, where one made without a descriptor reads as the default mode lets every user read.
+TEST(CreateFolderIn, TheObjectIsBornWithTheDescriptorGiven) {
+  const std::string cache = GetPackageCacheFolder();
+  platform::ErrorCode error = 0;
+  const QvFileHandle parent(platform::HoldCacheFolder(cache, &error));
+  ASSERT_TRUE(parent.IsValid()) << error;
+  for (const bool elevated : {false, true}) {
+    SCOPED_TRACE(elevated ? "elevated run" : "standard run");
+    const platform::RunningUser user{"S-1-5-21-1-2-3-1001", elevated};
+    QvFileHandle folder(platform::CreateFolderIn(parent.Handle(), CreateGuidString(),
+                                                 platform::NewFolderSddl(user), &error));
+    ASSERT_TRUE(folder.IsValid()) << error;
+    EXPECT_FALSE(EveryoneHasAnEntry(folder)) << "the new folder lets others in";
+    {
+      const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
+                                                     platform::NewFileSddl(user, true), &error));
+      ASSERT_TRUE(file.IsValid()) << error;
+      EXPECT_FALSE(EveryoneHasAnEntry(file)) << "the new package lets others in";
+      EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
+    }
+    // (The read entries added later name Users, which Wine's mapping to the Unix mode leaves
+    // out: the access check of Samba judges those.)
+    EXPECT_EQ(0u, platform::RemoveOnClose(folder.Handle()));
+  }
+}
+#endif
+
 TEST(CMsiPackageDesc, MissingResourceIsAnErrorAndLeavesNothing) {
   const std::vector<std::string> before = ListFolder(GetPackageCacheFolder());
   const auto error = ExtractionError(999, "none.msi");
@@ -191,7 +232,8 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
   platform::host::FileFaults fullDisk;
   fullDisk.writeLimit = 1000000;
   platform::host::FileFaults swapped;
-  swapped.afterWrite = [](const std::string& hostPath) {
+  swapped.meanwhile = [](Step step, const std::string& hostPath) {
+    if (step != Step::kWritten) return;
     // Another process rewrites one byte between the write and the read-back.
     std::FILE* file = std::fopen(hostPath.c_str(), "r+b");
     ASSERT_NE(nullptr, file);
@@ -200,7 +242,8 @@ TEST(CMsiPackageDesc, AFailedExtractionIsAnErrorAndRemovesWhatItWrote) {
     std::fclose(file);
   };
   platform::host::FileFaults appended;
-  appended.afterWrite = [](const std::string& hostPath) {
+  appended.meanwhile = [](Step step, const std::string& hostPath) {
+    if (step != Step::kWritten) return;
     std::FILE* file = std::fopen(hostPath.c_str(), "ab");
     ASSERT_NE(nullptr, file);
     std::fputc(0x5A, file);
@@ -281,7 +324,8 @@ TEST(CMsiPackageDesc, WithoutACacheFolderNothingIsWritten) {
 TEST(CMsiPackageDesc, AFolderMovedAwayIsFoundAndNothingOfAnothersIsRemoved) {
   std::string moved;
   platform::host::FileFaults redirected;
-  redirected.afterWrite = [&moved](const std::string& hostPath) {
+  redirected.meanwhile = [&moved](Step step, const std::string& hostPath) {
+    if (step != Step::kWritten) return;
     const std::filesystem::path folder = std::filesystem::path(hostPath).parent_path();
     moved = folder.string() + ".moved";
     std::filesystem::rename(folder, moved);
@@ -390,12 +434,16 @@ class AnotherUsersCache : public ::testing::Test {
       ASSERT_EQ(0, chown(platform::host::ToHostPath(path).c_str(), 12345, 12345));
       std::filesystem::permissions(platform::host::ToHostPath(path), std::filesystem::perms(0755));
     }
+    struct stat info {};
+    ASSERT_EQ(0, stat(platform::host::ToHostPath(cache).c_str(), &info));
+    planted = info.st_ino;
   }
   void TearDown() override {
     if (!appData.empty()) RemoveTree(appData);
   }
   std::string appData;
   std::string cache;
+  ino_t planted = 0;
 };
 
 TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
@@ -403,14 +451,17 @@ TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
   const platform::host::ScopedFileFaults recorded({});
   CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
   EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
-  struct stat made {};
+  struct stat made {
+  }, kept{};
   ASSERT_EQ(0, stat(platform::host::ToHostPath(cache).c_str(), &made));
-  EXPECT_EQ(0u, made.st_uid) << "the new folder is the elevated run's";
+  EXPECT_NE(planted, made.st_ino) << "a new folder at the name";
   std::vector<std::string> aside;
   for (const std::string& name : ListFolder(appData)) {
     if (name.rfind("MSI Cache.untrusted-{", 0) == 0) aside.push_back(name);
   }
   ASSERT_EQ(1u, aside.size()) << "the old folder is set aside beside the new one";
+  ASSERT_EQ(0, stat(platform::host::ToHostPath(appData + "\\" + aside[0]).c_str(), &kept));
+  EXPECT_EQ(planted, kept.st_ino) << "the folder set aside is the one planted";
   const std::vector<unsigned char> earlier =
       ReadFileBytes(appData + "\\" + aside[0] + "\\{EARLIER}\\QvHalcyonSetupENx64.msi");
   EXPECT_EQ("an earlier package", std::string(earlier.begin(), earlier.end()));
@@ -535,10 +586,95 @@ TEST(CMsiPackageDesc, WhatStandsAtTheNameIsSetAsideElevatedAndRefusedOtherwise) 
     EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
     struct stat made {};
     ASSERT_EQ(0, lstat(platform::host::ToHostPath(cache).c_str(), &made));
-    EXPECT_TRUE(S_ISDIR(made.st_mode) && made.st_uid == 0) << "a folder of the elevated run's";
+    EXPECT_TRUE(S_ISDIR(made.st_mode)) << "a folder of the elevated run's";
     EXPECT_EQ(1u, SetAsideIn(appData).size()) << "what stood there is set aside beside it";
   }
   EXPECT_TRUE(ListFolder(theirs).empty()) << "written through the link, or the link followed";
+}
+
+// Another user's folder, put at the name of the folder judged: the rename checks that it
+// still has the folder judged, and renames nothing else.
+TEST_F(AnotherUsersCache, IsSetAsideOnlyWhileItIsTheFolderJudged) {
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  platform::host::FileFaults swap;
+  swap.meanwhile = [](Step step, const std::string& hostPath) {
+    if (step != Step::kJudged) return;
+    std::filesystem::rename(hostPath, hostPath + ".moved");
+    std::filesystem::create_directory(hostPath);
+    ASSERT_EQ(0, chown(hostPath.c_str(), 12345, 12345));
+  };
+  const platform::host::ScopedFileFaults scopedSwap(swap);
+  const auto error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
+  ASSERT_NE(nullptr, error);
+  EXPECT_EQ(2u, ErrorCodeOf(*error));
+  EXPECT_NE(std::string::npos,
+            error->GetMessage().find("Failed to set folder '" + cache + "' aside."))
+      << error->GetMessage();
+  EXPECT_TRUE(SetAsideIn(appData).empty());
+}
+
+// Someone makes the name again right after each rename: what they made is set aside in turn,
+// and the new folder keeps the names of every folder set aside; when they win every round,
+// the run gives up, saying why.
+TEST_F(AnotherUsersCache, MadeAgainAfterTheRenameIsSetAsideInTurn) {
+  for (const int remakes : {2, 3}) {
+    SCOPED_TRACE(std::to_string(remakes) + " times made again");
+    SetUp();
+    const platform::host::ScopedCommonAppData scoped(appData.c_str());
+    int made = 0;
+    platform::host::FileFaults again;
+    again.meanwhile = [&](Step step, const std::string& hostPath) {
+      if (step != Step::kSetAside || made == remakes) return;
+      ++made;
+      std::filesystem::create_directories(hostPath + "/{AGAIN-" + std::to_string(made) + "}");
+      ASSERT_EQ(0, chown(hostPath.c_str(), 12345, 12345));
+    };
+    const platform::host::ScopedFileFaults scopedAgain(again);
+    std::unique_ptr<Error::QvException> error;
+    std::string path;
+    try {
+      path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
+    } catch (const Error::QvException& raised) {
+      error.reset(raised.Clone());
+    }
+    if (remakes == 2) {
+      ASSERT_EQ(nullptr, error) << error->GetMessage();
+      EXPECT_EQ(3u, SetAsideIn(appData).size());
+      std::vector<std::string> names = ListFolder(cache);
+      names.erase(std::find(names.begin(), names.end(), GuidFolderOf(path)));
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ((std::vector<std::string>{"{AGAIN-1}", "{AGAIN-2}", "{EARLIER}"}), names);
+    } else {
+      ASSERT_NE(nullptr, error);
+      EXPECT_EQ("Folder '" + cache +
+                    "' was made again by someone else each time it was set "
+                    "aside. Other users could change the packages kept in folder '" +
+                    cache + "'; no package is written to it.",
+                error->GetMessage());
+      EXPECT_EQ(3u, SetAsideIn(appData).size());
+    }
+    TearDown();
+  }
+}
+
+// The folder this run made, replaced before it was held (only an administrator could): the
+// run uses nothing but the folder it made.
+TEST_F(AnotherUsersCache, AFolderPutInPlaceOfTheOneMadeIsRefused) {
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  platform::host::FileFaults replace;
+  replace.meanwhile = [](Step step, const std::string& hostPath) {
+    if (step != Step::kCacheMade) return;
+    std::filesystem::rename(hostPath, hostPath + ".made");
+    std::filesystem::create_directory(hostPath);
+    ASSERT_EQ(0, chown(hostPath.c_str(), 12345, 12345));
+  };
+  const platform::host::ScopedFileFaults scopedReplace(replace);
+  const auto error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
+  ASSERT_NE(nullptr, error);
+  EXPECT_EQ("Other users could change the packages kept in folder '" + cache +
+                "'; no package is written to it.",
+            error->GetMessage());
+  EXPECT_EQ(1u, SetAsideIn(appData).size()) << "set aside once, not again";
 }
 
 // A run's package and folder: born so that nobody else may open them, and only once the
@@ -590,7 +726,8 @@ TEST(CMsiPackageDesc, AGuidFolderHoldsItsPackageAlone) {
   platform::host::FileFaults faults;
   // The first DACL set after the package was made is the one that closes the folder: the
   // stranger's file is there by then.
-  faults.afterCreate = [&](const std::string& hostPath) {
+  faults.meanwhile = [&](Step step, const std::string& hostPath) {
+    if (step != Step::kCreated) return;
     folder = hostPath.substr(0, hostPath.rfind('/'));
     std::FILE* stranger = std::fopen((folder + "/beside.dll").c_str(), "w");
     ASSERT_NE(nullptr, stranger);

@@ -42,6 +42,11 @@ ErrorCode FromErrno(int error, ErrorCode existing) {
   }
 }
 
+using Step = host::FileFaults::Step;
+void Meanwhile(Step step, const std::string& hostPath) {
+  if (host::Faults().meanwhile) host::Faults().meanwhile(step, hostPath);
+}
+
 FileHandle OpenOrFail(const std::string& path, int flags, mode_t mode, ErrorCode* error,
                       ErrorCode existing = kErrorAlreadyExists) {
   const int fd = open(host::ToHostPath(path).c_str(), flags | O_CLOEXEC, mode);
@@ -80,8 +85,10 @@ ErrorCode MakeCacheDirectory(const std::string& path, const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kMakeCacheDirectory)) return injected;
   host::RecordDescriptor("cache", path, sddl);
   // The host's nearest to the cache folder's descriptor: others may list and read, not change.
-  return mkdir(host::ToHostPath(path).c_str(), 0755) == 0 ? 0
-                                                          : FromErrno(errno, kErrorAlreadyExists);
+  if (mkdir(host::ToHostPath(path).c_str(), 0755) != 0)
+    return FromErrno(errno, kErrorAlreadyExists);
+  Meanwhile(Step::kCacheMade, host::ToHostPath(path));
+  return 0;
 }
 
 void RemoveFile(const std::string& path) { unlink(host::ToHostPath(path).c_str()); }
@@ -129,9 +136,7 @@ FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::s
   host::RecordDescriptor("file", name, sddl);
   // Read-only from the start, as the kept descriptor: the creating descriptor writes anyway.
   const FileHandle made = OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0444, error);
-  if (made != InvalidFileHandle() && host::Faults().afterCreate) {
-    host::Faults().afterCreate(host::PathOf(ToDescriptor(made)));
-  }
+  if (made != InvalidFileHandle()) Meanwhile(Step::kCreated, host::PathOf(ToDescriptor(made)));
   return made;
 }
 
@@ -178,6 +183,7 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
                          const std::string& newPath, std::vector<std::u16string>* names) {
   if (const ErrorCode injected = InjectedFault(faults::kSetFolderAside)) return injected;
   names->clear();
+  Meanwhile(Step::kJudged, host::ToHostPath(path));
   // The entry itself: O_PATH with O_NOFOLLOW opens a link or a file as it is.
   ErrorCode error = 0;
   const FileHandle entry = OpenOrFail(path, O_PATH | O_NOFOLLOW, 0, &error);
@@ -198,9 +204,11 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   close(ToDescriptor(entry));
   if (!same) return 2;  // ERROR_FILE_NOT_FOUND: another entry by now
   if (error != 0) return error;
-  return rename(host::ToHostPath(path).c_str(), host::ToHostPath(newPath).c_str()) == 0
-             ? 0
-             : FromErrno(errno, kErrorAlreadyExists);
+  if (rename(host::ToHostPath(path).c_str(), host::ToHostPath(newPath).c_str()) != 0) {
+    return FromErrno(errno, kErrorAlreadyExists);
+  }
+  Meanwhile(Step::kSetAside, host::ToHostPath(path));
+  return 0;
 }
 
 namespace {
@@ -285,10 +293,7 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
     *written += static_cast<std::size_t>(done);
     faults.bytesWritten += static_cast<std::size_t>(done);
   }
-  if (host::Faults().afterWrite) {
-    const std::string path = host::PathOf(ToDescriptor(file));
-    if (!path.empty()) host::Faults().afterWrite(path);
-  }
+  Meanwhile(Step::kWritten, host::PathOf(ToDescriptor(file)));
   return 0;
 }
 

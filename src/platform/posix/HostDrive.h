@@ -50,14 +50,15 @@ class ScopedCommonAppData {
 
 // Faults of the stand-in machine, for the failure paths of extraction.
 struct FileFaults {
+  // Where another process may act: a file was made (the run may still add to its folder), every
+  // byte was written to it (before it is read back), "MSI Cache" was judged to be set aside
+  // (before the rename opens it), its name was freed by the rename (before the new folder is
+  // made), the new one was made (before it is held).
+  enum class Step { kCreated, kWritten, kJudged, kSetAside, kCacheMade };
   // Bytes that writes may add in all before they fail as on a full volume.
   std::size_t writeLimit = SIZE_MAX;
-  // Runs with the host path of a file once every byte was written to it: another process's
-  // chance to change it before it is read back.
-  std::function<void(const std::string& hostPath)> afterWrite;
-  // Runs with the host path of a file right after it was made: another process of the running
-  // user's, adding to the folder while the run may still add the package.
-  std::function<void(const std::string& hostPath)> afterCreate;
+  // Another process's chance to act at step, with the host path of the entry concerned.
+  std::function<void(Step step, const std::string& hostPath)> meanwhile;
   // What writes have added since these faults came in force.
   std::size_t bytesWritten = 0;
   // The security descriptor each creating or DACL-setting call was given, in order, one line
