@@ -55,7 +55,7 @@ CMsiPackageDesc::CMsiPackageDesc(unsigned short resourceId, const std::string& f
   try {
     m_package = WriteResourceToFile(
         m_folder, fileName, m_path.c_str(), resource,
-        PackageSecurity{platform::NewFileSddl(user, m_keepFile), platform::ClosedFolderSddl(),
+        PackageSecurity{platform::NewFileSddl(user), platform::ClosedFolderSddl(),
                         platform::KeptFileDacl(user, m_keepFile), platform::KeptFolderSddl()});
   } catch (...) {
     // The running user's right to add files goes on every road: a folder that stays (it holds

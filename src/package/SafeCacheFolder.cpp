@@ -1,5 +1,6 @@
 #include "package/SafeCacheFolder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/NarrowString.h"
@@ -57,10 +58,11 @@ QvFsPath FindCacheFolder(const platform::RunningUser& user) {
 // never what it leads to) and makes a new "MSI Cache" that nobody but administrators may add
 // to yet. Adds to *names what the old folder held. Products whose installation source lies in
 // the old folder meet an empty placeholder of the same name at their next repair, instead of
-// reading there what others could change. Returns false when the name was taken again before
-// the new folder was made.
-bool SetAside(QvFileHandle* held, const std::string& cache, const platform::RunningUser& user,
-              std::vector<std::u16string>* names) {
+// reading there what others could change. Returns 0, or the error of making the new folder:
+// mostly someone else took the name again in between (their folder is judged next).
+platform::ErrorCode SetAside(QvFileHandle* held, const std::string& cache,
+                             const platform::RunningUser& user,
+                             std::vector<std::u16string>* names) {
   platform::FileIdentity judged;
   platform::ErrorCode error = platform::GetFileIdentity(held->Handle(), &judged);
   if (error != 0) {
@@ -83,23 +85,56 @@ bool SetAside(QvFileHandle* held, const std::string& cache, const platform::Runn
         FormatString("Failed to set folder '%s' aside. ", cache.c_str()) + Unsafe(cache));
   }
   names->insert(names->end(), found.begin(), found.end());
-  error = platform::MakeCacheDirectory(cache, platform::ClosedCacheFolderSddl(user));
-  if (error == platform::kErrorAlreadyExists) return false;
-  if (error != 0) {
-    FailExtraction(kFunction, __LINE__, error,
-                   FormatString("Failed to create folder '%s'.", cache.c_str()));
+  return platform::MakeCacheDirectory(cache, platform::ClosedCacheFolderSddl(user));
+}
+
+// Whether name is "{" 8-4-4-4-12 hexadecimal digits "}": the folders this program makes.
+bool IsGuidName(const std::u16string& name) {
+  if (name.size() != 38 || name.front() != u'{' || name.back() != u'}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const char16_t c = name[i];
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    const bool hex =
+        (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    if (dash ? c != u'-' : !hex) return false;
   }
   return true;
 }
 
-// Gives each name of the folders set aside an empty placeholder in the new folder, which
-// nobody but administrators could add to until now, then lets every user make folders in it.
-void OpenMadeAnew(const QvFileHandle& held, const std::string& cache,
-                  const platform::RunningUser& user, const std::vector<std::u16string>& names) {
+// Whether every user may make folders in the folder (an entry for Users with that right): an
+// elevated run that gave up before it let them left it without.
+bool UsersMayAddFolders(const platform::FolderSecurity& security) {
+  for (const platform::AccessEntry& entry : security.entries) {
+    if (entry.allow && !entry.inheritOnly && entry.sid == platform::kUsersSid &&
+        (entry.mask & platform::rights::kAddSubfolder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Gives each name of the folders this run set aside, and each GUID folder's name in the
+// folders set aside beside it before (a run that gave up left their names free), an empty
+// placeholder in the new folder, which nobody but administrators could add to until now; then
+// lets every user make folders in it.
+void OpenToUsers(const QvFileHandle& held, const std::string& cache,
+                 const platform::RunningUser& user, std::vector<std::u16string> names) {
+  std::vector<std::u16string> earlier;
+  if (const platform::ErrorCode error = platform::ListFoldersSetAside(cache, &earlier)) {
+    FailExtraction(
+        kFunction, __LINE__, error,
+        FormatString("Failed to list the folders set aside beside folder '%s'.", cache.c_str()));
+  }
+  for (std::u16string& name : earlier) {
+    if (IsGuidName(name)) names.push_back(std::move(name));
+  }
+  // The folders this run set aside are beside it too.
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   const std::string placeholder = platform::PlaceholderSddl();
   for (const std::u16string& name : names) {
     platform::ErrorCode error = platform::MakeEmptyFolderIn(held.Handle(), name, placeholder);
-    // The same name in two folders set aside one after the other.
+    // The same name in two folders set aside, or kept by an earlier run.
     if (error == platform::kErrorAlreadyExists) error = 0;
     if (error != 0) {
       FailExtraction(kFunction, __LINE__, error,
@@ -133,8 +168,8 @@ void OpenMadeAnew(const QvFileHandle& held, const std::string& cache,
                          AdministratorsRun("the file"));
     case platform::HeldEntry::kMoved:
       FailExtraction(kFunction, __LINE__, 0,
-                     FormatString("Folder '%s' is a link to another place; no package is written "
-                                  "through it.",
+                     FormatString("Folder '%s' was moved away while the setup program opened it; "
+                                  "no package is written to it. Run the setup program again.",
                                   cache.c_str()));
     case platform::HeldEntry::kFolder:
       break;
@@ -158,9 +193,15 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
   const platform::ScopedAdministrativePrivileges privileges(user.administrator);
   std::vector<std::u16string> names;  // of every folder set aside by this run
   bool madeAnew = false;
+  platform::ErrorCode makeError = 0;  // of the new folder after the last set-aside
   for (int attempts = 0;;) {
     platform::ErrorCode error = 0;
     QvFileHandle held(platform::HoldCacheFolder(cache, &error));
+    if (!held.IsValid() && makeError != 0) {
+      // Nobody else took the name: the new folder could not be made.
+      FailExtraction(kFunction, __LINE__, makeError,
+                     FormatString("Failed to create folder '%s'.", cache.c_str()));
+    }
     if (!held.IsValid()) {
       // A folder that denies the running user even a look: only an elevated run passes it.
       FailExtraction(
@@ -188,13 +229,15 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
     }
     switch (trust) {
       case CacheFolderTrust::kTrusted:
-        if (madeAnew) OpenMadeAnew(held, cache, user, names);
+        if (madeAnew || (user.administrator && !UsersMayAddFolders(security))) {
+          OpenToUsers(held, cache, user, names);
+        }
         return held;
       case CacheFolderTrust::kRunningUserMayFix:
         // The folder this run made (Wine reports its owner as the running user): the owner and
         // the DACL are set with the entry that opens it.
         if (madeAnew) {
-          OpenMadeAnew(held, cache, user, names);
+          OpenToUsers(held, cache, user, names);
           return held;
         }
         // Through the held handle: the folder judged is the folder changed. Not read back and
@@ -214,7 +257,8 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
                                       cache.c_str()) +
                              Unsafe(cache));
         }
-        madeAnew = SetAside(&held, cache, user, &names);
+        makeError = SetAside(&held, cache, user, &names);
+        madeAnew = makeError == 0;
         break;
       case CacheFolderTrust::kUntrusted:
         Refuse(entry, cache, entry == platform::HeldEntry::kFolder ? &security : nullptr);

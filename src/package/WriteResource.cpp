@@ -53,7 +53,8 @@ void RequireAlone(const QvFileHandle& folder, const std::string& fileName, const
     FailExtraction(kFunction, __LINE__, error,
                    FormatString("Failed to list folder '%s'.", folderPath.c_str()));
   }
-  if (names.size() == 1 && names[0] == std::u16string(fileName.begin(), fileName.end())) return;
+  std::string only;
+  if (names.size() == 1 && WideToNarrowExactly(names[0].c_str(), &only) && only == fileName) return;
   FailExtraction(kFunction, __LINE__, 0,
                  FormatString("Folder '%s' holds more than the package written to it; the "
                               "package is not used.",
@@ -127,6 +128,10 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
   // rename it while the run holds it.
   file.Close();
   QvFileHandle held = OpenWritten(folder, fileName, path, written, false);
+  // Read once more through the hold: between the writer's close and the hold, a process that
+  // opened the file with the right to set its DACL (the running user's own, in a standard
+  // run) could have given itself write access. Nobody can write it from here on.
+  CompareWithResource(held, path, resource);
   // Through the hold, and the folder's own handle: every user may read the package now.
   if ((error = platform::SetProtectedDacl(held.Handle(), security.keptFile)) != 0 ||
       (error = platform::SetProtectedDacl(folder.Handle(), security.keptFolder)) != 0) {

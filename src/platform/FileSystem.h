@@ -95,6 +95,10 @@ ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names);
 // Makes an empty folder named name, spelled as ListEntries gives it, below parent with the
 // security descriptor sddl, and closes it. An existing entry is kErrorAlreadyExists.
 ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name, const std::string& sddl);
+// The names held by each folder beside cache named cache followed by ".untrusted-{GUID}" (the
+// folders that earlier runs set aside), listed through a handle on each; a link or a file of
+// such a name is skipped. An error of any of them ends the listing.
+ErrorCode ListFoldersSetAside(const std::string& cache, std::vector<std::u16string>* names);
 // Renames the entry at path, when it is still the one of identity (a link there is renamed
 // itself, not followed), to newPath beside it; nothing in it is changed. *names: what the
 // folder held just before, listed through the handle that renames it (none for a link or a

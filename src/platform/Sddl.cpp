@@ -54,10 +54,10 @@ std::string KeptFolderSddl() {
   return ClosedFolderSddl() + kEveryUserReads;
 }
 
-std::string NewFileSddl(const RunningUser& user, bool kept) {
+std::string NewFileSddl(const RunningUser& user) {
   // 0x1600a9: read and execute, and the DACL (0x40000), so that the owner's hold, opened
   // read-only, can give every user read access once it holds the file.
-  return Owner(user) + "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1600a9;;;OW)" + Deleter(user, kept);
+  return Owner(user) + "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1600a9;;;OW)";
 }
 
 std::string KeptFileDacl(const RunningUser& user, bool kept) {

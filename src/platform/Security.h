@@ -90,11 +90,12 @@ std::string ClosedFolderSddl();
 std::string KeptFolderSddl();
 // - The package as it is made: every change for SYSTEM and Administrators only; the owner reads
 //   and may set the DACL (for the hold, below); nobody else may open it, so that nobody else's
-//   open can conflict with the writer, the read-back or the hold. kept false: the running user
-//   may delete it too.
-std::string NewFileSddl(const RunningUser& user, bool kept);
+//   open can conflict with the writer, the read-back or the hold. No delete entry yet for a
+//   package that is not kept: the writer deletes as its creator, and no other process of the
+//   running user may open it for deleting before it is held.
+std::string NewFileSddl(const RunningUser& user);
 // - The package's DACL once it is held: every user and the owner read, nothing more; SYSTEM
-//   and Administrators may change it.
+//   and Administrators may change it. kept false: the running user may delete it too.
 std::string KeptFileDacl(const RunningUser& user, bool kept);
 
 }  // namespace platform

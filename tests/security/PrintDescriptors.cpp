@@ -34,8 +34,7 @@ int main() {
         {"new-folder", WithOwner(platform::NewFolderSddl(user))},
         {"closed-folder", owner + platform::ClosedFolderSddl()},
         {"kept-folder", owner + platform::KeptFolderSddl()},
-        {"new-file", WithOwner(platform::NewFileSddl(user, true))},
-        {"new-passing-file", WithOwner(platform::NewFileSddl(user, false))},
+        {"new-file", WithOwner(platform::NewFileSddl(user))},
         {"kept-file", owner + platform::KeptFileDacl(user, true)},
         {"passing-file", owner + platform::KeptFileDacl(user, false)},
     };

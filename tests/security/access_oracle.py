@@ -151,8 +151,6 @@ def expected_rights(name, elevated):
         "kept-folder": (everyone, {}),
         # The owner's hold sets the DACL once it holds the file.
         "new-file": (owner_only, {} if elevated else {"running": {WRITE_DAC}}),
-        "new-passing-file": (owner_only, {"running": {DELETE} | (set() if elevated else
-                                                                  {WRITE_DAC})}),
         "kept-file": (everyone, {}),
         "passing-file": (everyone, {"running": {DELETE}}),
     }

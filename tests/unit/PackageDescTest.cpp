@@ -27,6 +27,12 @@
 #include "platform/ShellFolder.h"
 #include "platform/posix/HostDrive.h"
 using Step = platform::host::FileFaults::Step;
+// A stand-in machine that records the descriptors it is given.
+platform::host::FileFaults Recording() {
+  platform::host::FileFaults faults;
+  faults.recordDescriptors = true;
+  return faults;
+}
 #endif
 
 namespace {
@@ -143,8 +149,8 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
       platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(elevated), &error));
   ASSERT_TRUE(folder.IsValid()) << error;
   {
-    const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
-                                                   platform::NewFileSddl(elevated, true), &error));
+    const QvFileHandle file(
+        platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(elevated), &error));
     ASSERT_TRUE(file.IsValid()) << error;
     std::size_t written = 0;
     EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
@@ -190,8 +196,8 @@ TEST(CreateFolderIn, TheObjectIsBornWithTheDescriptorGiven) {
     ASSERT_TRUE(folder.IsValid()) << error;
     EXPECT_FALSE(EveryoneHasAnEntry(folder)) << "the new folder lets others in";
     {
-      const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
-                                                     platform::NewFileSddl(user, true), &error));
+      const QvFileHandle file(
+          platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(user), &error));
       ASSERT_TRUE(file.IsValid()) << error;
       EXPECT_FALSE(EveryoneHasAnEntry(file)) << "the new package lets others in";
       EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
@@ -417,20 +423,27 @@ TEST(CMsiPackageDesc, ThePathMustStillNameTheHeldFile) {
 // one else change it), holding a GUID folder of an earlier run. Only root can make such a
 // folder on the host; root stands for an elevated administrator, and a run as nobody for a
 // standard user.
+// The GUID folder of an earlier install, the source its product names for repairs.
+constexpr const char* kEarlier = "{0EA2C3D4-0000-4000-8000-0000000000E1}";
+// Another GUID folder's name, the nth.
+std::string Again(int n) {
+  return "{0EA2C3D4-0000-4000-8000-00000000000" + std::to_string(n) + "}";
+}
+
 class AnotherUsersCache : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a folder to another user";
     appData = NewScratchPath("theirs");
     cache = appData + "\\MSI Cache";
-    ASSERT_TRUE(QvFsPath((cache + "\\{EARLIER}").c_str()).CreateDirectoryTree());
-    WriteTextFile(cache + "\\{EARLIER}\\QvHalcyonSetupENx64.msi", "an earlier package");
+    ASSERT_TRUE(QvFsPath((cache + "\\" + kEarlier).c_str()).CreateDirectoryTree());
+    WriteTextFile(cache + "\\" + kEarlier + "\\QvHalcyonSetupENx64.msi", "an earlier package");
     // The test's drive root is its own (made 0700): nobody may walk down to the folder.
     for (std::filesystem::path up = platform::host::ToHostPath(appData);
          up.string().size() >= platform::host::DriveRoot().size(); up = up.parent_path()) {
       std::filesystem::permissions(up, std::filesystem::perms(0755));
     }
-    for (const std::string& path : {cache, cache + "\\{EARLIER}"}) {
+    for (const std::string& path : {cache, cache + "\\" + kEarlier}) {
       ASSERT_EQ(0, chown(platform::host::ToHostPath(path).c_str(), 12345, 12345));
       std::filesystem::permissions(platform::host::ToHostPath(path), std::filesystem::perms(0755));
     }
@@ -448,7 +461,7 @@ class AnotherUsersCache : public ::testing::Test {
 
 TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
   const platform::host::ScopedCommonAppData scoped(appData.c_str());
-  const platform::host::ScopedFileFaults recorded({});
+  const platform::host::ScopedFileFaults recorded(Recording());
   CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
   EXPECT_EQ(0u, package->GetPath().find(cache + "\\{")) << package->GetPath();
   struct stat made {
@@ -463,16 +476,16 @@ TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
   ASSERT_EQ(0, stat(platform::host::ToHostPath(appData + "\\" + aside[0]).c_str(), &kept));
   EXPECT_EQ(planted, kept.st_ino) << "the folder set aside is the one planted";
   const std::vector<unsigned char> earlier =
-      ReadFileBytes(appData + "\\" + aside[0] + "\\{EARLIER}\\QvHalcyonSetupENx64.msi");
+      ReadFileBytes(appData + "\\" + aside[0] + "\\" + kEarlier + "\\QvHalcyonSetupENx64.msi");
   EXPECT_EQ("an earlier package", std::string(earlier.begin(), earlier.end()));
   // The earlier folder's name is taken, by an empty folder nobody may fill, before users may
   // add folders to the new one: a product whose source lay there finds nothing to read.
-  EXPECT_TRUE(ListFolder(cache + "\\{EARLIER}").empty());
+  EXPECT_TRUE(ListFolder(cache + "\\" + kEarlier).empty());
   const std::vector<std::string>& log = platform::host::Faults().descriptors;
   const platform::RunningUser root{"S-1-5-21-0-0-0-0", true};
   const std::vector<std::string> expected = {
       "cache MSI Cache " + platform::ClosedCacheFolderSddl(root),
-      "placeholder {EARLIER} " + platform::PlaceholderSddl(),
+      "placeholder " + std::string(kEarlier) + " " + platform::PlaceholderSddl(),
       "set MSI Cache " + platform::CacheFolderSddl(root),
   };
   ASSERT_GE(log.size(), expected.size());
@@ -615,7 +628,8 @@ TEST_F(AnotherUsersCache, IsSetAsideOnlyWhileItIsTheFolderJudged) {
 
 // Someone makes the name again right after each rename: what they made is set aside in turn,
 // and the new folder keeps the names of every folder set aside; when they win every round,
-// the run gives up, saying why.
+// the run gives up, saying why, and the next elevated run keeps the names that were left free
+// (from the folders set aside beside it).
 TEST_F(AnotherUsersCache, MadeAgainAfterTheRenameIsSetAsideInTurn) {
   for (const int remakes : {2, 3}) {
     SCOPED_TRACE(std::to_string(remakes) + " times made again");
@@ -626,25 +640,21 @@ TEST_F(AnotherUsersCache, MadeAgainAfterTheRenameIsSetAsideInTurn) {
     again.meanwhile = [&](Step step, const std::string& hostPath) {
       if (step != Step::kSetAside || made == remakes) return;
       ++made;
-      std::filesystem::create_directories(hostPath + "/{AGAIN-" + std::to_string(made) + "}");
+      std::filesystem::create_directories(hostPath + "/" + Again(made));
       ASSERT_EQ(0, chown(hostPath.c_str(), 12345, 12345));
     };
-    const platform::host::ScopedFileFaults scopedAgain(again);
     std::unique_ptr<Error::QvException> error;
     std::string path;
-    try {
-      path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
-    } catch (const Error::QvException& raised) {
-      error.reset(raised.Clone());
+    {
+      const platform::host::ScopedFileFaults scopedAgain(again);
+      try {
+        path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
+      } catch (const Error::QvException& raised) {
+        error.reset(raised.Clone());
+      }
     }
-    if (remakes == 2) {
-      ASSERT_EQ(nullptr, error) << error->GetMessage();
-      EXPECT_EQ(3u, SetAsideIn(appData).size());
-      std::vector<std::string> names = ListFolder(cache);
-      names.erase(std::find(names.begin(), names.end(), GuidFolderOf(path)));
-      std::sort(names.begin(), names.end());
-      EXPECT_EQ((std::vector<std::string>{"{AGAIN-1}", "{AGAIN-2}", "{EARLIER}"}), names);
-    } else {
+    std::vector<std::string> expected = {Again(1), Again(2), kEarlier};
+    if (remakes == 3) {
       ASSERT_NE(nullptr, error);
       EXPECT_EQ("Folder '" + cache +
                     "' was made again by someone else each time it was set "
@@ -652,7 +662,22 @@ TEST_F(AnotherUsersCache, MadeAgainAfterTheRenameIsSetAsideInTurn) {
                     cache + "'; no package is written to it.",
                 error->GetMessage());
       EXPECT_EQ(3u, SetAsideIn(appData).size());
+      // The last one made stands at the name, and the names of the others are free in it.
+      EXPECT_EQ(std::vector<std::string>{Again(3)}, ListFolder(cache));
+      error.reset();
+      try {
+        path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
+      } catch (const Error::QvException& raised) {
+        error.reset(raised.Clone());
+      }
+      expected.insert(expected.begin() + 2, Again(3));
     }
+    ASSERT_EQ(nullptr, error) << error->GetMessage();
+    EXPECT_EQ(static_cast<std::size_t>(remakes + 1), SetAsideIn(appData).size());
+    std::vector<std::string> names = ListFolder(cache);
+    names.erase(std::find(names.begin(), names.end(), GuidFolderOf(path)));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(expected, names) << "each name set aside is kept by a placeholder";
     TearDown();
   }
 }
@@ -688,7 +713,7 @@ TEST(CMsiPackageDesc, WhatARunMakesIsBornClosedAndOpenedOnceHeld) {
     OpenToEveryone(appData);
     std::filesystem::permissions(platform::host::ToHostPath(appData), std::filesystem::perms(0777));
     const platform::host::ScopedCommonAppData scoped(appData.c_str());
-    const platform::host::ScopedFileFaults recorded({});
+    const platform::host::ScopedFileFaults recorded(Recording());
     std::string path;
     const auto make = [&] {
       path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
@@ -707,7 +732,7 @@ TEST(CMsiPackageDesc, WhatARunMakesIsBornClosedAndOpenedOnceHeld) {
         // The host reads its owner's write bit as the right to change it: made safe in place.
         "set MSI Cache " + platform::CacheFolderSddl(user),
         "folder " + guid + " " + platform::NewFolderSddl(user),
-        "file x.msi " + platform::NewFileSddl(user, true),
+        "file x.msi " + platform::NewFileSddl(user),
         "set " + guid + " " + platform::ClosedFolderSddl(),
         "set x.msi " + platform::KeptFileDacl(user, true),
         "set " + guid + " " + platform::KeptFolderSddl(),
@@ -723,7 +748,7 @@ TEST(CMsiPackageDesc, AGuidFolderHoldsItsPackageAlone) {
   ASSERT_TRUE(QvFsPath(appData.c_str()).CreateDirectoryTree());
   const platform::host::ScopedCommonAppData scoped(appData.c_str());
   std::string folder;
-  platform::host::FileFaults faults;
+  platform::host::FileFaults faults = Recording();
   // The first DACL set after the package was made is the one that closes the folder: the
   // stranger's file is there by then.
   faults.meanwhile = [&](Step step, const std::string& hostPath) {

@@ -196,9 +196,9 @@ cache_planted_as_link() {
     # the handle that would rename it holds what it leads to: the run refuses instead of
     # moving the other user's folder.
     run_setup "$setup" "$row" Return
-    # (Wine has no text for ERROR_NOT_A_REPARSE_POINT: the box shows the code alone.)
+    # (Wine has no text for ERROR_REPARSE_POINT_ENCOUNTERED: the box shows the code alone.)
     check "the Error box: the link cannot be set aside here" \
-      "(0x1126) Failed to set folder 'C:\\ProgramData\\MSI Cache' aside. Other users could change the packages kept in folder 'C:\\ProgramData\\MSI Cache'; no package is written to it." \
+      "(0x112b) Failed to set folder 'C:\\ProgramData\\MSI Cache' aside. Other users could change the packages kept in folder 'C:\\ProgramData\\MSI Cache'; no package is written to it." \
       "$(field boxes)"
     check "no install call" 0 "$(field install-count)"
     check "the link is left as it was, nothing set aside" "$own" "$(readlink "$(cache)")$(aside)"

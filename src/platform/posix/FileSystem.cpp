@@ -43,8 +43,13 @@ ErrorCode FromErrno(int error, ErrorCode existing) {
 }
 
 using Step = host::FileFaults::Step;
-void Meanwhile(Step step, const std::string& hostPath) {
-  if (host::Faults().meanwhile) host::Faults().meanwhile(step, hostPath);
+// The path is found only where a test acts there: finding it allocates, and the runs that
+// fail each allocation in turn must not meet more of them than the program makes.
+void Meanwhile(Step step, int fd) {
+  if (host::Faults().meanwhile) host::Faults().meanwhile(step, host::PathOf(fd));
+}
+void Meanwhile(Step step, const std::string& windowsPath) {
+  if (host::Faults().meanwhile) host::Faults().meanwhile(step, host::ToHostPath(windowsPath));
 }
 
 FileHandle OpenOrFail(const std::string& path, int flags, mode_t mode, ErrorCode* error,
@@ -87,7 +92,7 @@ ErrorCode MakeCacheDirectory(const std::string& path, const std::string& sddl) {
   // The host's nearest to the cache folder's descriptor: others may list and read, not change.
   if (mkdir(host::ToHostPath(path).c_str(), 0755) != 0)
     return FromErrno(errno, kErrorAlreadyExists);
-  Meanwhile(Step::kCacheMade, host::ToHostPath(path));
+  Meanwhile(Step::kCacheMade, path);
   return 0;
 }
 
@@ -136,7 +141,7 @@ FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::s
   host::RecordDescriptor("file", name, sddl);
   // Read-only from the start, as the kept descriptor: the creating descriptor writes anyway.
   const FileHandle made = OpenAtOrFail(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0444, error);
-  if (made != InvalidFileHandle()) Meanwhile(Step::kCreated, host::PathOf(ToDescriptor(made)));
+  if (made != InvalidFileHandle()) Meanwhile(Step::kCreated, ToDescriptor(made));
   return made;
 }
 
@@ -167,6 +172,33 @@ ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names) {
   return 0;
 }
 
+ErrorCode ListFoldersSetAside(const std::string& cache, std::vector<std::u16string>* names) {
+  if (const ErrorCode injected = InjectedFault(faults::kListEntries)) return injected;
+  const std::string host = host::ToHostPath(cache);
+  const std::string parent = host.substr(0, host.rfind('/'));
+  const std::string prefix = host.substr(host.rfind('/') + 1) + ".untrusted-{";
+  DIR* directory = opendir(parent.c_str());
+  if (directory == nullptr) return FromErrno(errno, 0);
+  const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, closedir);
+  while (const dirent* entry = readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 37) continue;
+    // A link is not followed, a file not listed.
+    const int folder =
+        openat(dirfd(directory), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+      if (errno == ENOTDIR || errno == ELOOP) continue;
+      return FromErrno(errno, 0);
+    }
+    std::vector<std::u16string> held;
+    const ErrorCode error = ListEntries(FromDescriptor(folder), &held);
+    close(folder);
+    if (error != 0) return error;
+    names->insert(names->end(), held.begin(), held.end());
+  }
+  return 0;
+}
+
 ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
                             const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kMakeEmptyFolderIn)) return injected;
@@ -183,7 +215,7 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
                          const std::string& newPath, std::vector<std::u16string>* names) {
   if (const ErrorCode injected = InjectedFault(faults::kSetFolderAside)) return injected;
   names->clear();
-  Meanwhile(Step::kJudged, host::ToHostPath(path));
+  Meanwhile(Step::kJudged, path);
   // The entry itself: O_PATH with O_NOFOLLOW opens a link or a file as it is.
   ErrorCode error = 0;
   const FileHandle entry = OpenOrFail(path, O_PATH | O_NOFOLLOW, 0, &error);
@@ -207,7 +239,7 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   if (rename(host::ToHostPath(path).c_str(), host::ToHostPath(newPath).c_str()) != 0) {
     return FromErrno(errno, kErrorAlreadyExists);
   }
-  Meanwhile(Step::kSetAside, host::ToHostPath(path));
+  Meanwhile(Step::kSetAside, path);
   return 0;
 }
 
@@ -293,7 +325,7 @@ ErrorCode WriteAllBytes(FileHandle file, const void* data, std::size_t size, std
     *written += static_cast<std::size_t>(done);
     faults.bytesWritten += static_cast<std::size_t>(done);
   }
-  Meanwhile(Step::kWritten, host::PathOf(ToDescriptor(file)));
+  Meanwhile(Step::kWritten, ToDescriptor(file));
   return 0;
 }
 

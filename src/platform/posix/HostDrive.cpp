@@ -83,6 +83,7 @@ std::string PathOf(int fd) {
 }
 
 void RecordDescriptor(const char* kind, const std::string& path, const std::string& sddl) {
+  if (!CurrentFaults().recordDescriptors) return;
   const std::size_t cut = path.find_last_of("\\/");
   const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   CurrentFaults().descriptors.push_back(std::string(kind) + " " + name + " " + sddl);

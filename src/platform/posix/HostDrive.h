@@ -61,9 +61,11 @@ struct FileFaults {
   std::function<void(Step step, const std::string& hostPath)> meanwhile;
   // What writes have added since these faults came in force.
   std::size_t bytesWritten = 0;
-  // The security descriptor each creating or DACL-setting call was given, in order, one line
-  // each: "KIND NAME SDDL" (KIND: cache, folder, file, placeholder, set; NAME: the entry's last
-  // path component). The host keeps none of them, so this is where tests judge them.
+  // With recordDescriptors, the security descriptor each creating or DACL-setting call was
+  // given, in order, one line each: "KIND NAME SDDL" (KIND: cache, folder, file, placeholder,
+  // set; NAME: the entry's last path component). The host keeps none of them, so this is where
+  // tests judge them. Off by default: recording allocates, which the program does not.
+  bool recordDescriptors = false;
   std::vector<std::string> descriptors;
 };
 FileFaults& Faults();

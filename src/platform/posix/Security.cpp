@@ -51,7 +51,7 @@ ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kSetProtectedDacl)) return injected;
   struct stat info {};
   const int fd = ToDescriptor(handle);
-  host::RecordDescriptor("set", host::PathOf(fd), sddl);
+  if (host::Faults().recordDescriptors) host::RecordDescriptor("set", host::PathOf(fd), sddl);
   if (fstat(fd, &info) != 0) return 5;
   // Files are read-only; folders stay the owner's to write, others' to read. An owner that
   // sddl names is not the host's to give.

@@ -12,11 +12,18 @@
 namespace platform {
 
 namespace {
+// ERROR_REPARSE_POINT_ENCOUNTERED, which the headers of this tool chain lack.
+constexpr DWORD kReparsePointEncountered = 4395;
 constexpr DWORD kLargestRead = 1u << 30;  // ReadFile counts in a DWORD; stay well inside it
 // Written a piece at a time: measured under Wine, one 211 MB WriteFile took from 60 to 850 ms,
 // the same bytes in pieces of 1 MiB a steady 60 ms (the system throttles a writer of many
 // dirty pages in one call in long pauses). Windows' own copies move pieces of this order.
 constexpr DWORD kWritePiece = 1u << 20;
+// Folders open with backup semantics. No FILE_SHARE_DELETE: a rename or a delete needs DELETE
+// access, which this handle's sharing refuses.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kHeldFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
 
 }  // namespace
 
@@ -38,19 +45,23 @@ ErrorCode MakeCacheDirectory(const std::string& path, const std::string& sddl) {
   if (error != 0) return error;
   const win32::SecurityDescriptor descriptor(sddl, &error);
   if (!descriptor.Get()) return error;
-  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
-  return CreateDirectoryA(path.c_str(), &attributes) ? 0 : GetLastError();
+  // Made by name below the parent folder, with FILE_CREATE and the link itself opened: a link
+  // that stands at the name is an existing entry, never followed to make a folder where it
+  // leads. (The name, "MSI Cache", holds no backslash, so the last one is the separator.)
+  const std::size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) return ERROR_BAD_PATHNAME;
+  const win32::UniqueFileHandle parent(
+      CreateFileA(path.substr(0, cut).c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!parent.IsValid()) return GetLastError();
+  const win32::UniqueFileHandle made(
+      win32::OpenRelative(parent.Get(), path.substr(cut + 1), FILE_READ_ATTRIBUTES, kFolderShare,
+                          FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(), &error));
+  return made.IsValid() ? 0 : error;
 }
 
 void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
-
-namespace {
-// Folders open with backup semantics. No FILE_SHARE_DELETE: a rename or a delete needs DELETE
-// access, which this handle's sharing refuses.
-constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD kHeldFolderAccess =
-    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
-}  // namespace
 
 FileHandle HoldCacheFolder(const std::string& path, ErrorCode* error) {
   // A junction is opened itself, so that IsLink sees it. The rights to set the DACL and the
@@ -126,6 +137,42 @@ ErrorCode ListEntries(FileHandle folder, std::vector<std::u16string>* names) {
   }
 }
 
+ErrorCode ListFoldersSetAside(const std::string& cache, std::vector<std::u16string>* names) {
+  if (const ErrorCode injected = InjectedFault(faults::kListEntries)) return injected;
+  const std::size_t cut = cache.rfind('\\') + 1;
+  const std::string folderPart = cache.substr(0, cut);
+  const std::string prefix = cache.substr(cut) + ".untrusted-{";
+  WIN32_FIND_DATAA entry;
+  win32::UniqueFindHandle search(FindFirstFileA((cache + ".untrusted-{*").c_str(), &entry));
+  if (!search.IsValid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : error;
+  }
+  do {
+    const std::string name = entry.cFileName;
+    // Named as this program names them, and a real folder: Wine reports a link on the found
+    // entry only.
+    if (name.size() != prefix.size() + 37 || name.compare(0, prefix.size(), prefix) != 0 ||
+        !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      continue;
+    }
+    const win32::UniqueFileHandle folder(CreateFileA(
+        (folderPart + name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder.IsValid()) return GetLastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder.Get(), &info)) return GetLastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    std::vector<std::u16string> held;
+    if (const ErrorCode error = ListEntries(folder.Get(), &held)) return error;
+    names->insert(names->end(), held.begin(), held.end());
+  } while (FindNextFileA(search.Get(), &entry));
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_MORE_FILES ? 0 : error;
+}
+
 ErrorCode MakeEmptyFolderIn(FileHandle parent, const std::u16string& name,
                             const std::string& sddl) {
   if (const ErrorCode injected = InjectedFault(faults::kMakeEmptyFolderIn)) return injected;
@@ -160,7 +207,7 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   const DWORD named = GetFileAttributesA(path.c_str());
   if (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) &&
       !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return ERROR_NOT_A_REPARSE_POINT;
+    return kReparsePointEncountered;
   }
   // Listed before the rename, through the handle that renames: what a product may have
   // recorded as its installation source. A link or a file holds no names of its own here.
