@@ -31,6 +31,24 @@ bool Grants(const platform::AccessEntry& entry) {
 }
 }  // namespace
 
+bool OthersMayReplaceWhatItHolds(const platform::FolderSecurity& folder,
+                                 const platform::RunningUser& user) {
+  if (!folder.hasDacl) return true;
+  for (const platform::AccessEntry& entry : folder.entries) {
+    if (!entry.allow || IsAdministrative(entry.sid) || entry.sid == platform::kCreatorOwnerSid ||
+        entry.sid == user.sid)
+      continue;
+    // OWNER RIGHTS stands for the owner.
+    if (entry.sid == platform::kOwnerRightsSid &&
+        (IsAdministrative(folder.owner) || folder.owner == user.sid))
+      continue;
+    const std::uint32_t onFolder = entry.inheritOnly ? 0 : entry.mask;
+    const std::uint32_t onChildren = entry.inherits ? entry.mask : 0;
+    if ((onFolder & (kDeleteChild | kGenericAll)) || (onChildren & kChangesChildren)) return true;
+  }
+  return false;
+}
+
 CacheFolderTrust JudgeCacheFolder(const platform::FolderSecurity& folder,
                                   const platform::RunningUser& user) {
   const bool ownerAdministrative = IsAdministrative(folder.owner);

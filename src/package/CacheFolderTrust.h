@@ -28,3 +28,11 @@ enum class CacheFolderTrust {
 // privilege. Otherwise an elevated run sets the folder aside, and any other run refuses it.
 CacheFolderTrust JudgeCacheFolder(const platform::FolderSecurity& folder,
                                   const platform::RunningUser& user);
+
+// Whether anyone but SYSTEM, Administrators, TrustedInstaller and the running user may delete or
+// rename what the folder holds (delete-child on the folder), or change it (rights passed on to
+// what is made inside). A folder made safe in place keeps what it holds: where this is so, the
+// GUID folders in it, the installation sources of earlier installs, may be someone else's by
+// now.
+bool OthersMayReplaceWhatItHolds(const platform::FolderSecurity& folder,
+                                 const platform::RunningUser& user);

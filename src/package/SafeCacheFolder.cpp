@@ -101,6 +101,29 @@ bool IsGuidName(const std::u16string& name) {
   return true;
 }
 
+// Whether the held folder holds anything.
+bool HoldsEntries(const QvFileHandle& held, const std::string& cache) {
+  std::vector<std::u16string> names;
+  if (const platform::ErrorCode error = platform::ListEntries(held.Handle(), &names)) {
+    FailExtraction(kFunction, __LINE__, error,
+                   FormatString("Failed to list folder '%s'.", cache.c_str()));
+  }
+  return !names.empty();
+}
+
+// The judgement of a folder this run did not make: one that would be made safe in place is
+// not, where it holds what others may have put in place of earlier installs' sources.
+CacheFolderTrust JudgeHeld(const QvFileHandle& held, const std::string& cache,
+                           const platform::FolderSecurity& security,
+                           const platform::RunningUser& user) {
+  const CacheFolderTrust trust = JudgeCacheFolder(security, user);
+  if (trust != CacheFolderTrust::kRunningUserMayFix ||
+      !OthersMayReplaceWhatItHolds(security, user) || !HoldsEntries(held, cache)) {
+    return trust;
+  }
+  return user.administrator ? CacheFolderTrust::kSetAside : CacheFolderTrust::kUntrusted;
+}
+
 // Whether every user may make folders in the folder (an entry for Users with that right): an
 // elevated run that gave up before it let them left it without.
 bool UsersMayAddFolders(const platform::FolderSecurity& security) {
@@ -152,8 +175,9 @@ void OpenToUsers(const QvFileHandle& held, const std::string& cache,
 
 // Raises the error for what stands at the name and cannot be used, in a run that may not set
 // it aside: what it is, and what an administrator's run does about it.
-[[noreturn]] void Refuse(platform::HeldEntry entry, const std::string& cache,
-                         const platform::FolderSecurity* security) {
+[[noreturn]] void Refuse(platform::HeldEntry entry, const QvFileHandle& held,
+                         const std::string& cache, const platform::FolderSecurity& security,
+                         const platform::RunningUser& user) {
   switch (entry) {
     case platform::HeldEntry::kLink:
       FailExtraction(kFunction, __LINE__, 0,
@@ -176,8 +200,7 @@ void OpenToUsers(const QvFileHandle& held, const std::string& cache,
   }
   // An elevated run fixes some folders in place and sets others aside: the advice says which.
   const bool fixedInPlace =
-      security != nullptr &&
-      JudgeCacheFolder(*security, platform::RunningUser{"", true}) != CacheFolderTrust::kSetAside;
+      JudgeHeld(held, cache, security, {user.sid, true}) != CacheFolderTrust::kSetAside;
   FailExtraction(
       kFunction, __LINE__, 0,
       Unsafe(cache) + (fixedInPlace ? " Run the setup program once as an administrator: it makes "
@@ -223,7 +246,7 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
             kFunction, __LINE__, error,
             FormatString("Failed to read the permissions of folder '%s'.", cache.c_str()));
       }
-      trust = JudgeCacheFolder(security, user);
+      trust = madeAnew ? JudgeCacheFolder(security, user) : JudgeHeld(held, cache, security, user);
     } else if (user.administrator && entry != platform::HeldEntry::kMoved) {
       trust = CacheFolderTrust::kSetAside;
     }
@@ -261,7 +284,7 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
         madeAnew = makeError == 0;
         break;
       case CacheFolderTrust::kUntrusted:
-        Refuse(entry, cache, entry == platform::HeldEntry::kFolder ? &security : nullptr);
+        Refuse(entry, held, cache, security, user);
     }
   }
 }

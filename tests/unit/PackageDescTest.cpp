@@ -702,6 +702,30 @@ TEST_F(AnotherUsersCache, AFolderPutInPlaceOfTheOneMadeIsRefused) {
   EXPECT_EQ(1u, SetAsideIn(appData).size()) << "set aside once, not again";
 }
 
+// The same folder holding an earlier install's GUID folder, which anyone could have replaced:
+// not made safe in place, where the earlier folder would stay. A standard run refuses it with
+// the advice; an elevated one sets it aside and keeps the earlier folder's name.
+TEST(CMsiPackageDesc, AWorldWritableCacheHoldingEarlierInstallsIsNotKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const std::string appData = NewScratchPath("loose");
+  const std::string cache = appData + "\\MSI Cache";
+  ASSERT_TRUE(QvFsPath((cache + "\\" + kEarlier).c_str()).CreateDirectoryTree());
+  OpenToEveryone(appData);
+  const std::string host = platform::host::ToHostPath(cache);
+  ASSERT_EQ(0, chown(host.c_str(), 65534, 65534));
+  std::filesystem::permissions(host, std::filesystem::perms::all);
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  const auto refused = AsNobody([] { CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true); });
+  ASSERT_NE(nullptr, refused) << "made safe in place with what it holds";
+  EXPECT_EQ("Other users could change the packages kept in folder '" + cache +
+                "'; no package is written to it. Run the setup program once as an administrator: "
+                "it sets that folder aside and makes a folder that only administrators can change.",
+            refused->GetMessage());
+  CRefCountPtr<CMsiPackageDesc> package(new CMsiPackageDesc(129, "QvHalcyonSetupENx64.msi", true));
+  EXPECT_EQ(1u, SetAsideIn(appData).size());
+  EXPECT_TRUE(ListFolder(cache + "\\" + kEarlier).empty()) << "the earlier name is kept, empty";
+}
+
 // A run's package and folder: born so that nobody else may open them, and only once the
 // package is held may every user read it; the right to add it is gone before it is written.
 TEST(CMsiPackageDesc, WhatARunMakesIsBornClosedAndOpenedOnceHeld) {
