@@ -605,18 +605,24 @@ TEST(CMsiPackageDesc, WhatStandsAtTheNameIsSetAsideElevatedAndRefusedOtherwise) 
   EXPECT_TRUE(ListFolder(theirs).empty()) << "written through the link, or the link followed";
 }
 
-// Another user's folder, put at the name of the folder judged: the rename checks that it
-// still has the folder judged, and renames nothing else.
-TEST_F(AnotherUsersCache, IsSetAsideOnlyWhileItIsTheFolderJudged) {
-  const platform::host::ScopedCommonAppData scoped(appData.c_str());
-  platform::host::FileFaults swap;
-  swap.meanwhile = [](Step step, const std::string& hostPath) {
-    if (step != Step::kJudged) return;
+// A stand-in machine where, at step, another user moves the folder at the name away and puts
+// a folder of theirs in its place.
+platform::host::FileFaults ReplacedAt(Step at) {
+  platform::host::FileFaults faults;
+  faults.meanwhile = [at](Step step, const std::string& hostPath) {
+    if (step != at) return;
     std::filesystem::rename(hostPath, hostPath + ".moved");
     std::filesystem::create_directory(hostPath);
     ASSERT_EQ(0, chown(hostPath.c_str(), 12345, 12345));
   };
-  const platform::host::ScopedFileFaults scopedSwap(swap);
+  return faults;
+}
+
+// Another user's folder, put at the name of the folder judged: the rename checks that it
+// still has the folder judged, and renames nothing else.
+TEST_F(AnotherUsersCache, IsSetAsideOnlyWhileItIsTheFolderJudged) {
+  const platform::host::ScopedCommonAppData scoped(appData.c_str());
+  const platform::host::ScopedFileFaults swap(ReplacedAt(Step::kJudged));
   const auto error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
   ASSERT_NE(nullptr, error);
   EXPECT_EQ(2u, ErrorCodeOf(*error));
@@ -686,14 +692,7 @@ TEST_F(AnotherUsersCache, MadeAgainAfterTheRenameIsSetAsideInTurn) {
 // run uses nothing but the folder it made.
 TEST_F(AnotherUsersCache, AFolderPutInPlaceOfTheOneMadeIsRefused) {
   const platform::host::ScopedCommonAppData scoped(appData.c_str());
-  platform::host::FileFaults replace;
-  replace.meanwhile = [](Step step, const std::string& hostPath) {
-    if (step != Step::kCacheMade) return;
-    std::filesystem::rename(hostPath, hostPath + ".made");
-    std::filesystem::create_directory(hostPath);
-    ASSERT_EQ(0, chown(hostPath.c_str(), 12345, 12345));
-  };
-  const platform::host::ScopedFileFaults scopedReplace(replace);
+  const platform::host::ScopedFileFaults replace(ReplacedAt(Step::kCacheMade));
   const auto error = ExtractionError(129, "QvHalcyonSetupENx64.msi");
   ASSERT_NE(nullptr, error);
   EXPECT_EQ("Other users could change the packages kept in folder '" + cache +
