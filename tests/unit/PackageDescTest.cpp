@@ -135,39 +135,43 @@ TEST(CMsiPackageDesc, GetPathGivesACopy) {
   EXPECT_NE('\\', package->GetPath().back());
 }
 
-// A folder and a file born with descriptors that leave the running user reading only (the
-// elevated run's, owned by Administrators): the handles that made them write the file and
-// remove both, as a failed extraction does, and nothing is left.
+// A folder and a file born with descriptors that leave the running user no right to change or
+// delete them, in either run: the handles that made them write the file and remove both, as a
+// failed extraction does, and nothing is left.
 TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
   const std::string cache = GetPackageCacheFolder();
   platform::ErrorCode error = 0;
   const QvFileHandle parent(platform::HoldCacheFolder(cache, &error));
   ASSERT_TRUE(parent.IsValid()) << error;
-  const platform::RunningUser elevated{"S-1-5-21-1-2-3-1001", true};
-  const std::string guid = CreateGuidString();
-  QvFileHandle folder(
-      platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(elevated), &error));
-  ASSERT_TRUE(folder.IsValid()) << error;
-  {
-    const QvFileHandle file(
-        platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(elevated), &error));
-    ASSERT_TRUE(file.IsValid()) << error;
-    std::size_t written = 0;
-    EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
-    EXPECT_EQ(7u, written);
-    // Read as the extraction reads back: beside the writer, whose delete access others'
-    // opens must share.
-    const QvFileHandle reader(platform::OpenFileIn(folder.Handle(), "x.msi", true, &error));
-    ASSERT_TRUE(reader.IsValid()) << error;
-    char bytes[16] = {};
-    std::size_t read = 0;
-    EXPECT_EQ(0u, platform::ReadBytes(reader.Handle(), bytes, sizeof(bytes), &read));
-    EXPECT_EQ("package", std::string(bytes, read));
-    EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
+  for (const bool elevated : {false, true}) {
+    SCOPED_TRACE(elevated ? "elevated run" : "standard run");
+    const platform::RunningUser user{"S-1-5-21-1-2-3-1001", elevated};
+    const std::string guid = CreateGuidString();
+    QvFileHandle folder(
+        platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(user), &error));
+    ASSERT_TRUE(folder.IsValid()) << error;
+    {
+      const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
+                                                     platform::NewFileSddl(user), &error));
+      ASSERT_TRUE(file.IsValid()) << error;
+      EXPECT_EQ(0u, platform::SetProtectedDacl(folder.Handle(), platform::ClosedFolderSddl()));
+      std::size_t written = 0;
+      EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
+      EXPECT_EQ(7u, written);
+      // Read as the extraction reads back: beside the writer, whose delete access others'
+      // opens must share.
+      const QvFileHandle reader(platform::OpenFileIn(folder.Handle(), "x.msi", true, &error));
+      ASSERT_TRUE(reader.IsValid()) << error;
+      char bytes[16] = {};
+      std::size_t read = 0;
+      EXPECT_EQ(0u, platform::ReadBytes(reader.Handle(), bytes, sizeof(bytes), &read));
+      EXPECT_EQ("package", std::string(bytes, read));
+      EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
+    }
+    EXPECT_EQ(0u, platform::RemoveOnClose(folder.Handle()));
+    folder.Close();
+    EXPECT_FALSE(QvFsPath((cache + "\\" + guid).c_str()).Exists());
   }
-  EXPECT_EQ(0u, platform::RemoveOnClose(folder.Handle()));
-  folder.Close();
-  EXPECT_FALSE(QvFsPath((cache + "\\" + guid).c_str()).Exists());
 }
 
 #if defined(_WIN32)

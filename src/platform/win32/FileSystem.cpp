@@ -87,7 +87,9 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
   if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
   // The handle keeps the access it was opened with when the DACL is changed later: Windows
   // checks access when a handle is made, not when it is used.
-  return win32::OpenRelative(parent, name, kHeldFolderAccess | WRITE_DAC | DELETE, kFolderShare,
+  return win32::OpenRelative(parent, name,
+                             kHeldFolderAccess | WRITE_DAC | DELETE | FILE_WRITE_ATTRIBUTES,
+                             kFolderShare,
                              FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(), error);
 }
 
@@ -252,6 +254,23 @@ ErrorCode GetFileIdentity(FileHandle file, FileIdentity* identity) {
 
 ErrorCode RemoveOnClose(FileHandle handle) {
   FILE_DISPOSITION_INFO disposition{TRUE};
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)))
+    return 0;
+  const DWORD error = GetLastError();
+  // The system refuses to delete a read-only entry this way. Wine shows a descriptor that
+  // leaves its owner reading as that attribute (a standard run's GUID folder, seen when its
+  // write fails on a full disk); it goes first, through the same handle.
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return error;
+  }
+  basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  // Zero times stay as they are.
+  basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;
+  basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic))) return error;
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition))
              ? 0
              : GetLastError();
