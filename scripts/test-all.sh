@@ -18,8 +18,8 @@ disk_watch=
 stop_disk_watch() { [ -z "$disk_watch" ] || kill "$disk_watch" 2>/dev/null || true; }
 scripts/install-deps.sh
 scripts/install-emulation.sh
-# The i386 binfmt entry is on only inside the emulated test; off again whatever happens.
-trap 'tests/wine/i386-emulation.sh off; stop_disk_watch' EXIT
+# The i386 binfmt entry is on only inside the emulated tests; off again whatever happens.
+trap 'tests/wine/i386-emulation.sh reset; stop_disk_watch' EXIT
 scripts/check-testbed.sh
 took "dependencies"
 

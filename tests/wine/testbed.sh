@@ -31,10 +31,18 @@ start() {
     echo "testbed: a $kind prefix runs 32-bit code, but the i386 binfmt entry is off (tests/wine/i386-emulation.sh on)" >&2
     exit 1
   fi
-  if [ -n "$template" ] && [ ! -f "$template/prefix/system.reg" ]; then
-    # Stopping the template's server writes its registry files.
-    "$0" start "$template" "$kind" || exit 1
-    "$0" stop "$template"
+  if [ -n "$template" ]; then
+    # One maker of each template: tests that start side by side wait for it, then copy it.
+    mkdir -p "$(dirname "$template")"
+    exec 8>"$template.lock"
+    flock 8
+    if [ ! -f "$template/prefix/system.reg" ]; then
+      # Stopping the template's server writes its registry files.
+      "$0" start "$template" "$kind" 8>&- || exit 1
+      "$0" stop "$template" 8>&-
+    fi
+    flock -u 8
+    exec 8>&-
   fi
   stop || true
   rm -rf "$dir"
@@ -44,13 +52,14 @@ start() {
     # A display of the user's: the boxes appear there.
     display=${QV_TESTBED_DISPLAY#:}
   else
-    # A free display number: no socket and no lock file.
-    display=90
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
+    # A free display, which Xvfb chooses and names once it listens there: test beds that
+    # start side by side never pick the same one.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null \
+      3>"$dir/display" &
     echo $! >"$dir/xvfb.pid"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    [ -e "/tmp/.X11-unix/X$display" ] || { echo "testbed: Xvfb did not start on :$display" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+    for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+    display=$(tr -dc 0-9 <"$dir/display")
+    [ -n "$display" ] || { echo "testbed: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
   fi
   cat >"$dir/env" <<ENV
 export WINEPREFIX='$dir/prefix'
