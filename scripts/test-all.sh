@@ -20,6 +20,8 @@ scripts/install-deps.sh
 scripts/install-emulation.sh
 # The i386 binfmt entry is on only inside the emulated tests; off again whatever happens.
 trap 'tests/wine/i386-emulation.sh reset; stop_disk_watch' EXIT
+# Nobody counts as its user at the start (a test killed at its time limit cannot let go).
+tests/wine/i386-emulation.sh reset
 scripts/check-testbed.sh
 took "dependencies"
 
@@ -53,7 +55,10 @@ for preset in host memcheck win32 win64; do
   echo "== test $preset"
   # The Wine prefix templates are made anew by each run (a Wine upgrade would leave old ones).
   rm -rf "build/$preset/templates"
-  if ctest --preset "$preset"; then
+  ctest_passed=0
+  ctest --preset "$preset" && ctest_passed=1
+  tests/wine/i386-emulation.sh reset
+  if [ "$ctest_passed" -eq 1 ]; then
     # The unit tests' shared Wine prefix and the templates go with a green run (kept for
     # inspection otherwise); the scenario scripts remove their own prefixes when they pass.
     [ -d "build/$preset/testbed" ] && tests/wine/testbed.sh remove "build/$preset/testbed"

@@ -38,7 +38,9 @@ QvFsPath GetCommonAppDataFolder(std::uint32_t* error, std::string* shown) {
   return QvFsPath(folder);
 }
 
-QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::RunningUser* creator) {
+QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::RunningUser* creator,
+                               bool* made) {
+  if (made) *made = false;
   std::uint32_t error = 0;
   std::string shown;
   QvFsPath folder = GetCommonAppDataFolder(&error, &shown);
@@ -48,10 +50,13 @@ QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure, const platform::Runn
   }
   folder.AppendComponent("MSI Cache");
   // Made with a descriptor of its own: left to inherit, it would let its maker and every user
-  // change what others keep there. The application-data folder itself the shell made.
+  // change what others keep there. Made closed: the caller that made it gives the names of the
+  // folders set aside beside it their placeholders before every user may add folders to it.
+  // The application-data folder itself the shell made.
   if (!folder.Exists()) {
     error = platform::MakeCacheDirectory(
-        folder, platform::CacheFolderSddl(creator ? *creator : platform::RunningUser()));
+        folder, platform::ClosedCacheFolderSddl(creator ? *creator : platform::RunningUser()));
+    if (error == 0 && made) *made = true;
     // Whatever stands there (a folder that appeared since the look, one that cannot be
     // listed, a file, a link) is as good as one that was there: it is held and judged before
     // use, and an elevated run sets aside what it cannot use.

@@ -22,7 +22,9 @@ struct CacheFolderFailure {
 };
 
 // "MSI Cache" below the application-data folder, created when missing (with the descriptor
-// CacheFolderSddl gives for creator, when given); the empty path when it cannot be found or
-// made, with the reason in *failure when given. Nothing is cached between calls.
+// ClosedCacheFolderSddl gives for creator, when given; *made, when given, tells whether this
+// call made it); the empty path when it cannot be found or made, with the reason in *failure
+// when given. Nothing is cached between calls.
 QvFsPath GetPackageCacheFolder(CacheFolderFailure* failure = nullptr,
-                               const platform::RunningUser* creator = nullptr);
+                               const platform::RunningUser* creator = nullptr,
+                               bool* made = nullptr);

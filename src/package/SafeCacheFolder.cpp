@@ -8,11 +8,14 @@
 #include "package/ExtractionFailure.h"
 #include "package/Folders.h"
 #include "package/PackageDesc.h"
+#include "platform/Guid.h"
 #include "platform/Privileges.h"
 
 namespace {
 constexpr const char* kFunction = "CMsiPackageDesc::CMsiPackageDesc";
 constexpr platform::ErrorCode kAccessDenied = 5;  // ERROR_ACCESS_DENIED
+constexpr platform::ErrorCode kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+constexpr platform::ErrorCode kPathNotFound = 3;  // ERROR_PATH_NOT_FOUND
 // How often an elevated run sets aside what stands at the name before it gives up: each time
 // after the first, someone made the name anew between the rename and the new folder.
 constexpr int kSetAsideAttempts = 3;
@@ -31,9 +34,9 @@ std::string AdministratorsRun(const char* what) {
       what);
 }
 
-QvFsPath FindCacheFolder(const platform::RunningUser& user) {
+QvFsPath FindCacheFolder(const platform::RunningUser& user, bool* made) {
   CacheFolderFailure failure;
-  QvFsPath cache = GetPackageCacheFolder(&failure, &user);
+  QvFsPath cache = GetPackageCacheFolder(&failure, &user, made);
   if (cache.empty()) {
     if (!failure.unrepresentable.empty()) {
       // The code page's lack is the whole reason: no system text to add.
@@ -88,19 +91,6 @@ platform::ErrorCode SetAside(QvFileHandle* held, const std::string& cache,
   return platform::MakeCacheDirectory(cache, platform::ClosedCacheFolderSddl(user));
 }
 
-// Whether name is "{" 8-4-4-4-12 hexadecimal digits "}": the folders this program makes.
-bool IsGuidName(const std::u16string& name) {
-  if (name.size() != 38 || name.front() != u'{' || name.back() != u'}') return false;
-  for (std::size_t i = 1; i < 37; ++i) {
-    const char16_t c = name[i];
-    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-    const bool hex =
-        (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-    if (dash ? c != u'-' : !hex) return false;
-  }
-  return true;
-}
-
 // Whether the held folder holds anything.
 bool HoldsEntries(const QvFileHandle& held, const std::string& cache) {
   std::vector<std::u16string> names;
@@ -149,12 +139,12 @@ void OpenToUsers(const QvFileHandle& held, const std::string& cache,
         FormatString("Failed to list the folders set aside beside folder '%s'.", cache.c_str()));
   }
   for (std::u16string& name : earlier) {
-    if (IsGuidName(name)) names.push_back(std::move(name));
+    if (platform::IsRegistryGuidText(name)) names.push_back(std::move(name));
   }
   // The folders this run set aside are beside it too.
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  const std::string placeholder = platform::PlaceholderSddl();
+  const std::string placeholder = platform::PlaceholderSddl(user);
   for (const std::u16string& name : names) {
     platform::ErrorCode error = platform::MakeEmptyFolderIn(held.Handle(), name, placeholder);
     // The same name in two folders set aside, or kept by an earlier run.
@@ -176,8 +166,7 @@ void OpenToUsers(const QvFileHandle& held, const std::string& cache,
 // Raises the error for what stands at the name and cannot be used, in a run that may not set
 // it aside: what it is, and what an administrator's run does about it.
 [[noreturn]] void Refuse(platform::HeldEntry entry, const QvFileHandle& held,
-                         const std::string& cache, const platform::FolderSecurity& security,
-                         const platform::RunningUser& user) {
+                         const std::string& cache, const platform::FolderSecurity& security) {
   switch (entry) {
     case platform::HeldEntry::kLink:
       FailExtraction(kFunction, __LINE__, 0,
@@ -199,8 +188,9 @@ void OpenToUsers(const QvFileHandle& held, const std::string& cache,
       break;
   }
   // An elevated run fixes some folders in place and sets others aside: the advice says which.
+  // The run of an administrator, another user than the one refused.
   const bool fixedInPlace =
-      JudgeHeld(held, cache, security, {user.sid, true}) != CacheFolderTrust::kSetAside;
+      JudgeHeld(held, cache, security, {std::string(), true}) != CacheFolderTrust::kSetAside;
   FailExtraction(
       kFunction, __LINE__, 0,
       Unsafe(cache) + (fixedInPlace ? " Run the setup program once as an administrator: it makes "
@@ -210,17 +200,18 @@ void OpenToUsers(const QvFileHandle& held, const std::string& cache,
 }  // namespace
 
 QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* path) {
-  *path = FindCacheFolder(user);
+  // A folder this run makes is opened to users by this run, once the names are kept.
+  bool madeAnew = false;
+  *path = FindCacheFolder(user, &madeAnew);
   const std::string cache = *path;
   // Whatever another user left at the name, an elevated run opens, judges and renames it.
   const platform::ScopedAdministrativePrivileges privileges(user.administrator);
   std::vector<std::u16string> names;  // of every folder set aside by this run
-  bool madeAnew = false;
   platform::ErrorCode makeError = 0;  // of the new folder after the last set-aside
   for (int attempts = 0;;) {
     platform::ErrorCode error = 0;
     QvFileHandle held(platform::HoldCacheFolder(cache, &error));
-    if (!held.IsValid() && makeError != 0) {
+    if (!held.IsValid() && makeError != 0 && (error == kFileNotFound || error == kPathNotFound)) {
       // Nobody else took the name: the new folder could not be made.
       FailExtraction(kFunction, __LINE__, makeError,
                      FormatString("Failed to create folder '%s'.", cache.c_str()));
@@ -284,7 +275,7 @@ QvFileHandle HoldSafeCacheFolder(const platform::RunningUser& user, QvFsPath* pa
         madeAnew = makeError == 0;
         break;
       case CacheFolderTrust::kUntrusted:
-        Refuse(entry, held, cache, security, user);
+        Refuse(entry, held, cache, security);
     }
   }
 }

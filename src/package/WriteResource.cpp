@@ -130,7 +130,8 @@ QvFileHandle WriteResourceToFile(const QvFileHandle& folder, const std::string& 
   QvFileHandle held = OpenWritten(folder, fileName, path, written, false);
   // Read once more through the hold: between the writer's close and the hold, a process that
   // opened the file with the right to set its DACL (the running user's own, in a standard
-  // run) could have given itself write access. Nobody can write it from here on.
+  // run) could have given itself write access. From here on nobody can open it for writing
+  // (what the running user's own processes can still do is said in docs/security.md).
   CompareWithResource(held, path, resource);
   // Through the hold, and the folder's own handle: every user may read the package now.
   if ((error = platform::SetProtectedDacl(held.Handle(), security.keptFile)) != 0 ||

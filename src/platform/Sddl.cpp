@@ -17,24 +17,33 @@ constexpr const char* kEveryUserReads = "(A;OICI;0x1200a9;;;BU)";
 std::string Owner(const RunningUser& user) { return user.administrator ? "O:BA" : ""; }
 // A package that is not kept: the running user may delete it.
 std::string Deleter(const RunningUser& user, bool kept) {
-  return kept ? "" : "(A;;0x10000;;;" + user.sid + ")";  // 0x10000: DELETE
+  // 0x10100: DELETE, and the attributes, for a read-only one.
+  return kept ? "" : "(A;;0x10100;;;" + user.sid + ")";
 }
 }  // namespace
 
 std::string ClosedCacheFolderSddl(const RunningUser& user) {
-  return Owner(user) + "D:P" + kAdministered + kEveryUserReads + "(A;;0x1200a9;;;OW)";
+  // 0x1600a9 for the owner: read, and the DACL (0x40000), so that a standard run's own hold
+  // can open it to users once the names are kept.
+  return Owner(user) + "D:P" + kAdministered + kEveryUserReads + "(A;;0x1600a9;;;OW)";
 }
 
 std::string CacheFolderSddl(const RunningUser& user) {
   // 0x4 on the folder alone: a new GUID folder per run, by any user; no adding files, no
   // deleting or renaming what others made, no attribute or permission changes.
-  return ClosedCacheFolderSddl(user) + "(A;;0x4;;;BU)";
+  return Owner(user) + "D:P" + kAdministered + kEveryUserReads + "(A;;0x1200a9;;;OW)(A;;0x4;;;BU)";
 }
 
-std::string PlaceholderSddl() {
+std::string SetAsideSddl() {
+  // On the folder alone, nothing passed on: what it holds keeps its own.
+  return "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+}
+
+std::string PlaceholderSddl(const RunningUser& user) {
   // 0x1d01a9: read and execute, attributes, delete, DACL and owner; not 0x2 or 0x4, so not
   // even an administrator adds to it without changing its DACL first.
-  return "O:BAD:P(A;;0x1d01a9;;;SY)(A;;0x1d01a9;;;BA)(A;;0x1200a9;;;BU)";
+  return Owner(user) +
+         "D:P(A;;0x1d01a9;;;SY)(A;;0x1d01a9;;;BA)(A;;0x1200a9;;;BU)(A;;0x1200a9;;;OW)";
 }
 
 std::string NewFolderSddl(const RunningUser& user) {

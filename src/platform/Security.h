@@ -72,13 +72,16 @@ ErrorCode SetProtectedDacl(FileHandle handle, const std::string& sddl);
 // "MSI Cache" when the program creates it or makes it safe: SYSTEM and Administrators full
 // control; every user may list and read it and create a folder in it, nothing more.
 std::string CacheFolderSddl(const RunningUser& user);
-// The same without the right to create a folder in it: "MSI Cache" made in place of one set
-// aside, until every name of the old one is taken by a placeholder.
+// "MSI Cache" as a run makes it, before every user may create folders in it: until every name
+// of the folders set aside beside it is taken by a placeholder. The owner may set its DACL.
 std::string ClosedCacheFolderSddl(const RunningUser& user);
-// A placeholder: an empty folder that keeps the name of one in a folder set aside. Owned by
-// Administrators; every user may list it, nobody may add to it, only SYSTEM and
-// Administrators may change its permissions, rename or delete it.
-std::string PlaceholderSddl();
+// What a run set aside, renamed: Administrators' from then on, so that later runs tell it from
+// a folder of that name that anyone may make beside it; every user may still list it.
+std::string SetAsideSddl();
+// A placeholder: an empty folder that keeps the name of one in a folder set aside. Every user
+// and the owner may list it, nobody may add to it, only SYSTEM and Administrators may change
+// its permissions, rename or delete it.
+std::string PlaceholderSddl(const RunningUser& user);
 // The objects of one run, from birth to kept:
 // - A GUID folder as it is made: SYSTEM and Administrators full control, the owner reads; for
 //   a run that is not elevated, the right to add a file, for the running user (S-1-5-21-...),

@@ -31,6 +31,7 @@ int main() {
     const std::pair<const char*, std::string> objects[] = {
         {"cache", WithOwner(platform::CacheFolderSddl(user))},
         {"closed-cache", WithOwner(platform::ClosedCacheFolderSddl(user))},
+        {"placeholder", WithOwner(platform::PlaceholderSddl(user))},
         {"new-folder", WithOwner(platform::NewFolderSddl(user))},
         {"closed-folder", owner + platform::ClosedFolderSddl()},
         {"kept-folder", owner + platform::KeptFolderSddl()},
@@ -38,14 +39,16 @@ int main() {
         {"kept-file", owner + platform::KeptFileDacl(user, true)},
         {"passing-file", owner + platform::KeptFileDacl(user, false)},
     };
+    if (elevated) {
+      // Only an elevated run sets a folder aside.
+      std::printf("object\tset-aside\t1\t%s\n", platform::SetAsideSddl().c_str());
+      ++printed;
+    }
     for (const auto& [name, sddl] : objects) {
       std::printf("object\t%s\t%d\t%s\n", name, elevated ? 1 : 0, sddl.c_str());
       ++printed;
     }
   }
-  // Only an elevated run sets a folder aside and keeps its names.
-  std::printf("object\tplaceholder\t1\t%s\n", platform::PlaceholderSddl().c_str());
-  ++printed;
   const std::vector<trust_cases::Case> cases = trust_cases::Cases();
   for (const trust_cases::Case& c : cases) {
     const platform::FolderSecurity folder = ReadSddl(c.sddl);

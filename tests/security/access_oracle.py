@@ -144,15 +144,18 @@ def expected_rights(name, elevated):
     owner_only = set() if elevated else {"running"}
     table = {
         "cache": (everyone, {"other": {ADD_SUBFOLDER}, "running": {ADD_SUBFOLDER}}),
-        "closed-cache": (everyone, {}),
+        # The owner opens it to users once the names are kept (a standard run's own hold).
+        "closed-cache": (everyone, {} if elevated else {"running": {WRITE_DAC}}),
         "placeholder": (everyone, {}),
+        "set-aside": (everyone, {}),
         "new-folder": (owner_only, {} if elevated else {"running": {ADD_FILE}}),
         "closed-folder": (owner_only, {}),
         "kept-folder": (everyone, {}),
         # The owner's hold sets the DACL once it holds the file.
         "new-file": (owner_only, {} if elevated else {"running": {WRITE_DAC}}),
         "kept-file": (everyone, {}),
-        "passing-file": (everyone, {"running": {DELETE}}),
+        # Deleted by the running user when not kept (its attributes too, for a read-only one).
+        "passing-file": (everyone, {"running": {DELETE, WRITE_ATTRIBUTES}}),
     }
     return table[name]
 
@@ -185,8 +188,11 @@ def check_object(name, elevated, sddl):
     if elevated:
         expect("%s: owned by Administrators" % label, owner in ("BA", BA))
     if name in ("cache", "closed-cache"):
-        # Trusted, by the access check, when the user who made it runs the program again.
-        expect("%s: a folder the access check trusts" % label, judge(False, sddl) == "trusted")
+        # Trusted, by the access check, when the user who made it runs the program again; the
+        # closed one, which its owner may still open to users, made safe by that user's run.
+        wanted = "fix" if name == "closed-cache" and not elevated else "trusted"
+        expect("%s: a folder the access check judges %s" % (label, wanted),
+               judge(False, sddl) == wanted)
         child = child_folder(sddl, MAKER)
         for who, t in (("the running user", standard(USER)), ("another", standard(OTHER))):
             for right in CHANGES_FOLDER + [ADD_SUBFOLDER]:

@@ -122,6 +122,12 @@ std::vector<Rule> Rules(const std::string& cache) {
        "Failed to make file '" + guid},
       {"GetFileInformationByHandleEx(directory)", "", O::kErrorBox, Code::kAsInjected,
        "Failed to list folder '" + guid},
+      // "MSI Cache" as the run made it: the folders set aside beside it listed, then the folder
+      // opened to users.
+      {"GetFileInformationByHandleEx(directory)", "GetSecurityInfo", O::kErrorBox,
+       Code::kAsInjected, "Failed to list the folders set aside beside folder '" + cache + "'."},
+      {"SetKernelObjectSecurity", "GetFileInformationByHandleEx(directory)", O::kErrorBox,
+       Code::kAsInjected, "Failed to let users add folders to folder '" + cache + "'."},
       {"CoCreateGuid", "", O::kErrorBox, Code::kAsInjected,
        "Failed to make a new folder name in folder '" + cache + "'."},
       {"FindResourceA", "", O::kErrorBox, Code::kNone,

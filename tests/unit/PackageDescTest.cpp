@@ -151,8 +151,8 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
         platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(user), &error));
     ASSERT_TRUE(folder.IsValid()) << error;
     {
-      const QvFileHandle file(platform::CreateFileIn(folder.Handle(), "x.msi",
-                                                     platform::NewFileSddl(user), &error));
+      const QvFileHandle file(
+          platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(user), &error));
       ASSERT_TRUE(file.IsValid()) << error;
       EXPECT_EQ(0u, platform::SetProtectedDacl(folder.Handle(), platform::ClosedFolderSddl()));
       std::size_t written = 0;
@@ -488,12 +488,13 @@ TEST_F(AnotherUsersCache, IsSetAsideByAnElevatedRunAndMadeAnew) {
   const std::vector<std::string>& log = platform::host::Faults().descriptors;
   const platform::RunningUser root{"S-1-5-21-0-0-0-0", true};
   const std::vector<std::string> expected = {
+      "aside " + aside[0] + " " + platform::SetAsideSddl(),
       "cache MSI Cache " + platform::ClosedCacheFolderSddl(root),
-      "placeholder " + std::string(kEarlier) + " " + platform::PlaceholderSddl(),
+      "placeholder " + std::string(kEarlier) + " " + platform::PlaceholderSddl(root),
       "set MSI Cache " + platform::CacheFolderSddl(root),
   };
   ASSERT_GE(log.size(), expected.size());
-  EXPECT_EQ(expected, std::vector<std::string>(log.begin(), log.begin() + 3));
+  EXPECT_EQ(expected, std::vector<std::string>(log.begin(), log.begin() + 4));
 }
 
 TEST_F(AnotherUsersCache, IsRefusedToAStandardUserWithWhatToDo) {
@@ -672,18 +673,20 @@ TEST_F(AnotherUsersCache, MadeAgainAfterTheRenameIsSetAsideInTurn) {
                     cache + "'; no package is written to it.",
                 error->GetMessage());
       EXPECT_EQ(3u, SetAsideIn(appData).size());
-      // The last one made stands at the name, and the names of the others are free in it.
+      // The last one made stands at the name, and the names of the others are free in it;
+      // its maker takes it away again. The next run, a standard user's, makes the folder and
+      // keeps those names before anyone may add to it.
       EXPECT_EQ(std::vector<std::string>{Again(3)}, ListFolder(cache));
-      error.reset();
-      try {
+      RemoveTree(cache);
+      OpenToEveryone(appData);
+      std::filesystem::permissions(platform::host::ToHostPath(appData),
+                                   std::filesystem::perms::all);
+      error = AsNobody([&] {
         path = CRefCountPtr<CMsiPackageDesc>(new CMsiPackageDesc(129, "x.msi", true))->GetPath();
-      } catch (const Error::QvException& raised) {
-        error.reset(raised.Clone());
-      }
-      expected.insert(expected.begin() + 2, Again(3));
+      });
     }
     ASSERT_EQ(nullptr, error) << error->GetMessage();
-    EXPECT_EQ(static_cast<std::size_t>(remakes + 1), SetAsideIn(appData).size());
+    EXPECT_EQ(3u, SetAsideIn(appData).size());
     std::vector<std::string> names = ListFolder(cache);
     names.erase(std::find(names.begin(), names.end(), GuidFolderOf(path)));
     std::sort(names.begin(), names.end());
@@ -755,8 +758,8 @@ TEST(CMsiPackageDesc, WhatARunMakesIsBornClosedAndOpenedOnceHeld) {
                                      elevated};
     const std::string guid = GuidFolderOf(path);
     const std::vector<std::string> expected = {
-        "cache MSI Cache " + platform::CacheFolderSddl(user),
-        // The host reads its owner's write bit as the right to change it: made safe in place.
+        // Made closed, and opened to users once the names of folders set aside are kept.
+        "cache MSI Cache " + platform::ClosedCacheFolderSddl(user),
         "set MSI Cache " + platform::CacheFolderSddl(user),
         "folder " + guid + " " + platform::NewFolderSddl(user),
         "file x.msi " + platform::NewFileSddl(user),

@@ -18,8 +18,8 @@ case "${1:-}" in
       echo "i386-emulation: $entry is not registered; run scripts/install-emulation.sh" >&2
       exit 1
     fi
-    echo $((count + 1)) >"$users"
-    echo 1 >"$entry" ;;
+    echo 1 >"$entry" || exit 1
+    echo $((count + 1)) >"$users" ;;
   off)
     count=$((count > 0 ? count - 1 : 0))
     echo "$count" >"$users"

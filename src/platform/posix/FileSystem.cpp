@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "platform/FaultInjection.h"
+#include "platform/Guid.h"
+#include "platform/Security.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/HostDrive.h"
 
@@ -182,13 +184,22 @@ ErrorCode ListFoldersSetAside(const std::string& cache, std::vector<std::u16stri
   const std::unique_ptr<DIR, int (*)(DIR*)> owner(directory, closedir);
   while (const dirent* entry = readdir(directory)) {
     const std::string name = entry->d_name;
-    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 37) continue;
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 37 ||
+        !IsRegistryGuidText(name.substr(prefix.size() - 1))) {
+      continue;
+    }
     // A link is not followed, a file not listed.
     const int folder =
         openat(dirfd(directory), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
       if (errno == ENOTDIR || errno == ELOOP) continue;
       return FromErrno(errno, 0);
+    }
+    // Set aside by a run: root's (anyone may make a folder of that name).
+    struct stat info {};
+    if (fstat(folder, &info) != 0 || info.st_uid != 0) {
+      close(folder);
+      continue;
     }
     std::vector<std::u16string> held;
     const ErrorCode error = ListEntries(FromDescriptor(folder), &held);
@@ -239,6 +250,10 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   if (rename(host::ToHostPath(path).c_str(), host::ToHostPath(newPath).c_str()) != 0) {
     return FromErrno(errno, kErrorAlreadyExists);
   }
+  // Marked as set aside: root's, as Windows makes it Administrators' (a failure leaves it
+  // unmarked, out of what later runs keep the names of).
+  host::RecordDescriptor("aside", newPath, SetAsideSddl());
+  fchownat(AT_FDCWD, host::ToHostPath(newPath).c_str(), 0, 0, AT_SYMLINK_NOFOLLOW);
   Meanwhile(Step::kSetAside, path);
   return 0;
 }

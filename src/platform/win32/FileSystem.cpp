@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/FaultInjection.h"
+#include "platform/Guid.h"
 #include "platform/Security.h"
 #include "platform/win32/Owners.h"
 #include "platform/win32/RelativeOpen.h"
@@ -87,10 +88,9 @@ FileHandle CreateFolderIn(FileHandle parent, const std::string& name, const std:
   if (!descriptor.Get()) return INVALID_HANDLE_VALUE;
   // The handle keeps the access it was opened with when the DACL is changed later: Windows
   // checks access when a handle is made, not when it is used.
-  return win32::OpenRelative(parent, name,
-                             kHeldFolderAccess | WRITE_DAC | DELETE | FILE_WRITE_ATTRIBUTES,
-                             kFolderShare,
-                             FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(), error);
+  return win32::OpenRelative(
+      parent, name, kHeldFolderAccess | WRITE_DAC | DELETE | FILE_WRITE_ATTRIBUTES, kFolderShare,
+      FILE_CREATE, FILE_DIRECTORY_FILE, descriptor.Get(), error);
 }
 
 FileHandle CreateFileIn(FileHandle folder, const std::string& name, const std::string& sddl,
@@ -155,18 +155,24 @@ ErrorCode ListFoldersSetAside(const std::string& cache, std::vector<std::u16stri
     // Named as this program names them, and a real folder: Wine reports a link on the found
     // entry only.
     if (name.size() != prefix.size() + 37 || name.compare(0, prefix.size(), prefix) != 0 ||
+        !IsRegistryGuidText(name.substr(prefix.size() - 1)) ||
         !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       continue;
     }
-    const win32::UniqueFileHandle folder(CreateFileA(
-        (folderPart + name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const win32::UniqueFileHandle folder(
+        CreateFileA((folderPart + name).c_str(),
+                    FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.IsValid()) return GetLastError();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(folder.Get(), &info)) return GetLastError();
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    // Set aside by a run: Administrators' (anyone may make a folder of that name).
+    FolderSecurity security;
+    if (const ErrorCode error = ReadFolderSecurity(folder.Get(), &security)) return error;
+    if (security.owner != kAdministratorsSid) continue;
     std::vector<std::u16string> held;
     if (const ErrorCode error = ListEntries(folder.Get(), &held)) return error;
     names->insert(names->end(), held.begin(), held.end());
@@ -194,9 +200,16 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   // The entry itself, a link not followed. Others may go on reading and writing inside; a
   // rename or delete of their own is refused while this handle lives. Backup intent: with the
   // backup and restore privileges enabled, a DACL that denies Administrators is passed.
-  const win32::UniqueFileHandle folder(CreateFileA(
-      path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kFolderShare,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // The rights to set its owner and DACL (the restore privilege grants them) mark it as set
+  // aside; without them it is set aside unmarked.
+  win32::UniqueFileHandle folder;
+  for (const DWORD mark : {static_cast<DWORD>(WRITE_DAC | WRITE_OWNER), static_cast<DWORD>(0)}) {
+    folder = win32::UniqueFileHandle(CreateFileA(
+        path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | mark,
+        kFolderShare, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (folder.IsValid() || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
   if (!folder.IsValid()) return GetLastError();
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(folder.Get(), &info)) return GetLastError();
@@ -226,16 +239,21 @@ ErrorCode SetFolderAside(const std::string& path, const FileIdentity& identity,
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
   MultiByteToWideChar(CP_ACP, 0, newPath.c_str(), -1, rename->FileName, length);
-  return SetFileInformationByHandle(folder.Get(), FileRenameInfo, rename,
-                                    static_cast<DWORD>(record.size()))
-             ? 0
-             : GetLastError();
+  if (!SetFileInformationByHandle(folder.Get(), FileRenameInfo, rename,
+                                  static_cast<DWORD>(record.size()))) {
+    return GetLastError();
+  }
+  // Not marked, it is only left out of what later runs keep the names of: no failure of the
+  // set-aside.
+  SetProtectedDacl(folder.Get(), SetAsideSddl());
+  return 0;
 }
 
 void RemoveIfSame(FileHandle parent, const std::string& name, const FileIdentity& identity) {
   ErrorCode error = 0;
+  // Attributes too: RemoveOnClose may have to clear a read-only one.
   const win32::UniqueFileHandle entry(win32::OpenRelative(
-      parent, name, DELETE | FILE_READ_ATTRIBUTES,
+      parent, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, nullptr, &error));
   FileIdentity found;
   if (entry.IsValid() && GetFileIdentity(entry.Get(), &found) == 0 && found == identity) {
@@ -259,21 +277,26 @@ ErrorCode RemoveOnClose(FileHandle handle) {
   const DWORD error = GetLastError();
   // The system refuses to delete a read-only entry this way. Wine shows a descriptor that
   // leaves its owner reading as that attribute (a standard run's GUID folder, seen when its
-  // write fails on a full disk); it goes first, through the same handle.
+  // write fails on a full disk); it goes first, through the same handle, and comes back when
+  // the entry stays.
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) ||
+  if (error != ERROR_ACCESS_DENIED ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) ||
       !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
     return error;
   }
-  basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
-  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   // Zero times stay as they are.
   basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;
   basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
-  if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic))) return error;
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition))
-             ? 0
-             : GetLastError();
+  FILE_BASIC_INFO writable = basic;
+  writable.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+  if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &writable, sizeof(writable))) return error;
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)))
+    return 0;
+  const DWORD again = GetLastError();
+  SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+  return again;
 }
 
 HeldEntry LookAtHeld(FileHandle held, const std::string& path, ErrorCode* error) {
