@@ -135,9 +135,23 @@ TEST(CMsiPackageDesc, GetPathGivesACopy) {
   EXPECT_NE('\\', package->GetPath().back());
 }
 
+#if defined(_WIN32)
+// Whether Everyone has an entry in what handle refers to, as the system reads it back.
+bool EveryoneHasAnEntry(const QvFileHandle& handle) {
+  platform::FolderSecurity security;
+  EXPECT_EQ(0u, platform::ReadFolderSecurity(handle.Handle(), &security));
+  return std::any_of(
+      security.entries.begin(), security.entries.end(),
+      [](const platform::AccessEntry& e) { return e.sid == platform::kEveryoneSid; });
+}
+
+#endif
+
 // A folder and a file born with descriptors that leave the running user no right to change or
 // delete them, in either run: the handles that made them write the file and remove both, as a
-// failed extraction does, and nothing is left.
+// failed extraction does, and nothing is left. Each is born with the descriptor given: Wine
+// keeps a descriptor as the Unix mode, so one born closed reads back without an entry for
+// Everyone, where one made without a descriptor reads as the default mode lets every user read.
 TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
   const std::string cache = GetPackageCacheFolder();
   platform::ErrorCode error = 0;
@@ -150,10 +164,16 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
     QvFileHandle folder(
         platform::CreateFolderIn(parent.Handle(), guid, platform::NewFolderSddl(user), &error));
     ASSERT_TRUE(folder.IsValid()) << error;
+#if defined(_WIN32)
+    EXPECT_FALSE(EveryoneHasAnEntry(folder)) << "the new folder lets others in";
+#endif
     {
       const QvFileHandle file(
           platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(user), &error));
       ASSERT_TRUE(file.IsValid()) << error;
+#if defined(_WIN32)
+      EXPECT_FALSE(EveryoneHasAnEntry(file)) << "the new package lets others in";
+#endif
       EXPECT_EQ(0u, platform::SetProtectedDacl(folder.Handle(), platform::ClosedFolderSddl()));
       std::size_t written = 0;
       EXPECT_EQ(0u, platform::WriteAllBytes(file.Handle(), "package", 7, &written));
@@ -174,44 +194,6 @@ TEST(CreateFolderIn, TheCreatingHandlesWriteAndRemoveWhatTheirDescriptorsDeny) {
   }
 }
 
-#if defined(_WIN32)
-// Whether Everyone has an entry in what handle refers to, as the system reads it back.
-bool EveryoneHasAnEntry(const QvFileHandle& handle) {
-  platform::FolderSecurity security;
-  EXPECT_EQ(0u, platform::ReadFolderSecurity(handle.Handle(), &security));
-  return std::any_of(
-      security.entries.begin(), security.entries.end(),
-      [](const platform::AccessEntry& e) { return e.sid == platform::kEveryoneSid; });
-}
-
-// The descriptor each creating call is given is the one the object is born with: Wine keeps a
-// descriptor as the Unix mode, so a folder or file born closed reads back without an entry for
-// Everyone, where one made without a descriptor reads as the default mode lets every user read.
-TEST(CreateFolderIn, TheObjectIsBornWithTheDescriptorGiven) {
-  const std::string cache = GetPackageCacheFolder();
-  platform::ErrorCode error = 0;
-  const QvFileHandle parent(platform::HoldCacheFolder(cache, &error));
-  ASSERT_TRUE(parent.IsValid()) << error;
-  for (const bool elevated : {false, true}) {
-    SCOPED_TRACE(elevated ? "elevated run" : "standard run");
-    const platform::RunningUser user{"S-1-5-21-1-2-3-1001", elevated};
-    QvFileHandle folder(platform::CreateFolderIn(parent.Handle(), CreateGuidString(),
-                                                 platform::NewFolderSddl(user), &error));
-    ASSERT_TRUE(folder.IsValid()) << error;
-    EXPECT_FALSE(EveryoneHasAnEntry(folder)) << "the new folder lets others in";
-    {
-      const QvFileHandle file(
-          platform::CreateFileIn(folder.Handle(), "x.msi", platform::NewFileSddl(user), &error));
-      ASSERT_TRUE(file.IsValid()) << error;
-      EXPECT_FALSE(EveryoneHasAnEntry(file)) << "the new package lets others in";
-      EXPECT_EQ(0u, platform::RemoveOnClose(file.Handle()));
-    }
-    // (The read entries added later name Users, which Wine's mapping to the Unix mode leaves
-    // out: the access check of Samba judges those.)
-    EXPECT_EQ(0u, platform::RemoveOnClose(folder.Handle()));
-  }
-}
-#endif
 
 TEST(CMsiPackageDesc, MissingResourceIsAnErrorAndLeavesNothing) {
   const std::vector<std::string> before = ListFolder(GetPackageCacheFolder());
