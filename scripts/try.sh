@@ -11,10 +11,11 @@
 # QV_TESTBED_DISPLAY=:0 they appear on your display to click. A failed install is shown with
 # Windows Installer's log of the same package and properties, installed once more by msiexec.
 #   scripts/try.sh SETUP.exe [--older OLD.msi]... [OUTDIR]      (OUTDIR default: ./try-out)
-# Exit code 0 when the product was installed on both Windows, 1 otherwise, 2 wrong arguments.
+# Exit code 0 when the product was installed on both Windows, 1 otherwise (a package without a
+# ProductCode is refused before anything runs), 2 wrong arguments.
 # QV_TEMPLATES (as the tests set it): each prefix is a copy of a new one made there first.
-# Needs what scripts/install-deps.sh and scripts/install-emulation.sh install, and root for
-# the emulation's switch; takes about two minutes.
+# Needs what scripts/install-deps.sh and scripts/install-emulation.sh install, and root; takes
+# about two minutes.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bed_scripts=$root/tests/wine
@@ -39,6 +40,8 @@ for tool in /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/bin/Xvfb /usr/bin/xdoto
 done
 "$python" -c 'import pefile' 2>/dev/null || missing+=("python3-pefile")
 [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] || missing+=("the i386 binfmt entry")
+# The emulation's switch, and the emulated tests' mounts, are root's.
+[ "$(id -u)" -eq 0 ] || missing+=("root")
 [ ${#missing[@]} -eq 0 ] ||
   fail "missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); scripts/install-deps.sh and scripts/install-emulation.sh install them"
 setup=$(realpath "$setup")
@@ -49,14 +52,21 @@ for ((i = 0; i < ${#older[@]}; i++)); do older[i]=$(realpath "${older[i]}"); don
 # shellcheck source=msi-property.sh
 . "$root/scripts/msi-property.sh"
 msi_platform() { msiinfo suminfo "$1" 2>/dev/null | sed -n 's/^Template: \([^;]*\);.*/\1/p'; }
+guid='^\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}$'
 for id in 129 130; do
   "$python" "$root/scripts/embedded_package.py" "$setup" "$id" "$out/package-$id.msi" >/dev/null 2>&1 ||
     fail "$setup: no package $id in it (not a setup program of this project?)"
+  # Without it, nothing tells whether the package was installed.
+  [[ "$(msi_property "$out/package-$id.msi" ProductCode)" =~ $guid ]] ||
+    fail "$setup: package $id has no ProductCode (is it a Windows Installer package?)"
 done
 
 "$bed_scripts/i386-emulation.sh" on || exit 1
 bed=""
-trap '[ -n "$bed" ] && "$bed_scripts/testbed.sh" stop "$bed"; "$bed_scripts/i386-emulation.sh" off' EXIT
+# The program runs from a scratch folder of its own, never the caller's: Wine's automation
+# leaves a copy of the package, named 0, in the current folder at each property read.
+scratch=$(mktemp -d) || fail "no scratch folder"
+trap '[ -n "$bed" ] && "$bed_scripts/testbed.sh" stop "$bed"; "$bed_scripts/i386-emulation.sh" off; rm -rf "$scratch"' EXIT
 
 # watch PID KIND: while the program runs, keeps each new screen as a picture and answers the
 # program's boxes: Yes to the question (captioned as the product), OK to an "Error" box.
@@ -108,7 +118,7 @@ try_on() {
       echo "   older version: $(basename "$old") failed to install (log: $out/$kind-older-$n.log)"
     fi
   done
-  (cd "$out" && WINEDEBUG=trace+msgbox,trace+msi timeout "$QV_RUN_SECONDS" "$wine" "$setup" \
+  (cd "$scratch" && WINEDEBUG=trace+msgbox,trace+msi timeout "$QV_RUN_SECONDS" "$wine" "$setup" \
      >"$out/$kind.out" 2>"$out/$kind.trace") &
   local pid=$!
   watch "$pid" "$kind"

@@ -72,8 +72,11 @@ certificate of another key|$module|$key|$work/stranger.pem|$work/pin.txt|$work/s
 ROWS
 
 echo "3. the certificate read from the token"
-cp "$exe" "$work/from-token.exe"
+rm -f "$work/from-token.exe"
 osslsigncode remove-signature -in "$exe" -out "$work/from-token.exe" >/dev/null 2>&1
+check "the token-signed file, its signature taken away" 0 "$?"
+check "is unsigned before it is signed again" unsigned \
+  "$(osslsigncode verify -CAfile "$work/ca/ca.pem" -in "$work/from-token.exe" >/dev/null 2>&1 && echo signed || echo unsigned)"
 "$root/scripts/sign-exe.sh" "$work/from-token.exe" --pkcs11-module "$module" --key "$key" \
   --password-file "$work/pin.txt" >"$work/from-token.log" 2>&1
 check "sign-exe.sh signs with the token's own certificate" 0 "$?"

@@ -4,13 +4,16 @@
 # installed first, is installed on both Windows with the upgrade question answered; one
 # carrying packages whose install fails is reported as not installed, with Windows
 # Installer's log, and the command fails.
-#   try-command.sh SETUP_NEWER SETUP_FAILING PACKAGES_DIR WORK_DIR
+# A setup program whose packages are not databases (no ProductCode) is refused before any
+# Windows runs.
+#   try-command.sh SETUP_NEWER SETUP_FAILING SETUP_NOT_A_DATABASE PACKAGES_DIR WORK_DIR
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 newer=$1
 failing=$2
-packages=$3
-work=$4
+not_a_database=$3
+packages=$4
+work=$5
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../checks.sh
 . "$here/../checks.sh"
@@ -19,6 +22,8 @@ mkdir -p "$work"
 # shellcheck source=../../scripts/msi-property.sh
 . "$root/scripts/msi-property.sh"
 question='box: The installer has detected that an older version of the program is installed on this machine.'
+# A product code as Windows Installer writes it, not read by the command's own function.
+guid='\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}'
 
 echo "1. version 2.0 over 1.0.4"
 "$root/scripts/try.sh" "$newer" --older "$packages/HalcyonOlder.msi" --older "$packages/HalcyonOlderX86.msi" \
@@ -30,6 +35,8 @@ check "64-bit Windows: the x64 package's product installed" 1 \
   "$(grep -cF "product $(msi_property "$packages/HalcyonNewer.msi" ProductCode) (the x64 package's ProductCode) installed: yes" <<<"$log")"
 check "32-bit Windows: the x86 package's product installed" 1 \
   "$(grep -cF "product $(msi_property "$packages/HalcyonNewerX86.msi" ProductCode) (the x86 package's ProductCode) installed: yes" <<<"$log")"
+check "each line names a product code" 2 \
+  "$(grep -cE "product $guid \(the x(64|86) package's ProductCode\) installed: yes" <<<"$log")"
 check "the x64 older version goes to 64-bit Windows only" 1 \
   "$(grep -c 'older version: HalcyonOlder.msi is for x64, not this Windows' <<<"$log")"
 check "the upgrade question on both" 2 "$(grep -cF "$question" <<<"$log")"
@@ -52,5 +59,12 @@ check "Windows Installer's log on both" 2 "$(grep -c "Windows Installer's log of
 check "the log names the failing action" 2 "$(grep -c 'Action ended .*: FailOnPurpose. Return value' <<<"$log")"
 check "the last line says so" "try: not installed on 64-bit Windows, 32-bit Windows; pictures and logs in $work/failing" \
   "$(tail -n 1 <<<"$log")"
+
+echo "3. packages that are not databases"
+"$root/scripts/try.sh" "$not_a_database" "$work/not-a-database" >"$work/not-a-database.log" 2>&1
+check "exit code 1" 1 "$?"
+check "refused in one line, before any Windows runs" \
+  "try: $not_a_database: package 129 has no ProductCode (is it a Windows Installer package?)" \
+  "$(cat "$work/not-a-database.log")"
 
 finish "try command"
