@@ -39,7 +39,7 @@ readonly OLD_FOLDER='C:\Program Files\Quenvar Halcyon 1.0\'
 readonly UPGRADE="$FRESH OLDINSTALLATIONPATH=\"$OLD_FOLDER\""
 readonly GUID='\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}'
 read_error() { echo "Failed to read 'UpgradeCode' property from file '$1'"; }
-version_of() { "$wine" "$list_products" 2>/dev/null | tr -d '\r' | grep "$1" | cut -f3; }
+version_of() { products | grep "$1" | cut -f3; }
 
 cache() { echo "$WINEPREFIX/drive_c/ProgramData/MSI Cache"; }
 guid_folders() { find "$(cache)" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null | sort; }
@@ -123,7 +123,7 @@ print(g[7::-1] + g[11:7:-1] + g[15:11:-1] + "".join(g[i + 1] + g[i] for i in ran
       "$("$wine" reg query "$key" /v InstallLocation >/dev/null 2>&1 || echo 1)"
   done
   check "Windows Installer reports no version" "" \
-    "$("$wine" "$list_products" | tr -d '\r' | grep "$OLDER" | cut -f3)"
+    "$(products | grep "$OLDER" | cut -f3)"
   run_setup "$setup" "$row"
   check "no question: a product without a version is not older" "" "$(field boxes)"
   check "the fresh form, without the old folder" "$FRESH" "$(field install-properties)"

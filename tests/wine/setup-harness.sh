@@ -81,8 +81,25 @@ msi_install() {
   return 1
 }
 msi_remove() { "$wine" msiexec /x "$1" /qn >/dev/null 2>&1; }
-installed() { "$wine" "$list_products" 2>/dev/null | tr -d '\r' | cut -f1 | sort | tr '\n' ' '; }
-is_installed() { grep -q "$1" <<<"$(installed)" && echo yes || echo no; }
+# products: list_products' lines. A listing that fails (seen once under load: an empty list
+# right after a listing that held the product) is tried again, its reason kept in the
+# artefacts; after three failures the marker line makes every comparison fail.
+products() {
+  local out try
+  for try in 1 2 3; do
+    out=$("$wine" "$list_products" 2>>"$art/list_products.err") && { tr -d '\r' <<<"$out"; return 0; }
+    sleep 1
+  done
+  echo "(list_products failed three times: $art/list_products.err)"
+}
+installed() { products | cut -f1 | sort | tr '\n' ' '; }
+is_installed() {
+  local list
+  list=$(installed)
+  if [[ $list == "(list_products failed"* ]]; then echo "unknown: $list"
+  elif grep -q "$1" <<<"$list"; then echo yes
+  else echo no; fi
+}
 received() {  # received PRODUCT NAME: the property value the package recorded
   "$wine" reg query "HKLM\\Software\\Quenvar\\Halcyon\\Received\\$1" /v "$2" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$2 *REG_SZ *//p"
