@@ -2,26 +2,42 @@
 # Ships the setup program: builds the i686 product from the product team's two packages in a
 # folder of its own, checks it as a file (tests/pe/check_pe.py), signs it when a key is named
 # and checks that the signed file is the build plus its signature, verifies the signature,
-# and only then leaves QvHalcyonSetup.exe and its SHA-256 in OUTDIR. With --verify it checks a
-# file that was built here and signed anywhere. Any failure stops it with one line naming the
-# file and the cause, and exit code 1 (2: wrong arguments); nothing is written to OUTDIR then.
-#   scripts/ship.sh X64.msi X86.msi OUTDIR [SIGNING] [--timestamp URL] [--ca CA.pem]
+# and only then leaves in OUTDIR QvHalcyonSetup.exe, its SHA-256 (QvHalcyonSetup.exe.sha256)
+# and the unsigned build's (QvHalcyonSetup.exe.unsigned.sha256, the record that --verify
+# compares a file signed elsewhere with). With --sign-packages the unsigned packages are
+# signed with the same key before they are embedded, and both packages as carried are left in
+# OUTDIR too (QvHalcyonSetupENx64.msi, QvHalcyonSetupENx86.msi: --verify needs them); packages
+# the team signed are carried byte for byte, their signatures verified. A signed setup program
+# carrying an unsigned package is shipped with a one-line warning.
+# With --verify it checks a file built here and signed anywhere, and writes SETUP.sha256.
+# Any failure stops it with one line naming the file and the cause, and exit code 1 (2: wrong
+# arguments); nothing is written to OUTDIR then.
+#   scripts/ship.sh X64.msi X86.msi OUTDIR [SIGNING [--sign-packages]] [--timestamp URL]
+#                   [--ca CA.pem] [--tsa-ca TSA.pem]
 #     SIGNING: --pkcs12 FILE --password-file FILE
 #          or: --pkcs11-module MODULE --key PKCS11-URI [--cert CERT.pem] [--password-file PIN]
-#   scripts/ship.sh --verify SETUP.exe X64.msi X86.msi [--ca CA.pem]
-# The signature is verified against CA.pem, by default the system's CA certificates
-# (/etc/ssl/certs/ca-certificates.crt), which a throw-away or company CA is not in. Without
+#   scripts/ship.sh --verify SETUP.exe X64.msi X86.msi [--ca CA.pem] [--tsa-ca TSA.pem]
+#                   [--record UNSIGNED.sha256]
+# Signatures are verified against CA.pem, by default the system's CA certificates
+# (/etc/ssl/certs/ca-certificates.crt), which a throw-away or company CA is not in. It must
+# hold the root of each signing certificate and any intermediate that a signature does not
+# carry, and the timestamp authority's root unless --tsa-ca names a file of its own. Without
 # --timestamp the signature has no timestamp and stops verifying when the certificate
 # expires: a warning says so.
+# --verify compares the signed file, its signature taken away, with the record of the
+# unsigned build (by default SETUP.unsigned.sha256 beside it); without a record it builds the
+# file again, which needs the build tools of the ship run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "ship: $*" >&2; exit 1; }
-usage() { sed -n 's/^#   \{0,1\}//p' "$0" | sed -n '/scripts\/ship.sh X64/,/--verify SETUP/p' >&2; exit 2; }
+usage() { sed -n 's/^#   \{0,1\}//p' "$0" | sed -n '/scripts\/ship.sh X64/,/--record UNSIGNED/p' >&2; exit 2; }
 python=/usr/bin/python3
 
 # The tools first, each named with its Debian package and the command that installs them.
+# need_tools [--because TEXT] TOOL...
 need_tools() {
-  local missing=() tool
+  local missing=() tool because=""
+  [ "$1" = --because ] && { because="$2 "; shift 2; }
   for tool in "$@"; do
     case "$tool" in
       pefile) "$python" -c 'import pefile' 2>/dev/null || missing+=("pefile (python3-pefile)") ;;
@@ -33,7 +49,7 @@ need_tools() {
     esac
   done
   [ ${#missing[@]} -eq 0 ] ||
-    fail "missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); $root/scripts/install-deps.sh --ship installs them"
+    fail "${because}missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); $root/scripts/install-deps.sh --ship installs them"
 }
 # pe_check EXE: today's checks of the file, the packages equal to the given ones among them.
 pe_check() {
@@ -42,31 +58,59 @@ pe_check() {
     fail "the PE check failed: $(grep -m 1 FAIL <<<"$check" || head -n 1 <<<"$check")"
   echo "$check"
 }
-# signature_check EXE: the signature, and its timestamp when it has one, verify against CA.
+# is_signed FILE: whether FILE (an executable or a package) has an Authenticode signature.
+is_signed() { ! grep -qiE 'no signature|signature not found' <<<"$(osslsigncode verify -in "$1" 2>&1)"; }
+# signature_check FILE: the signature, and its timestamp when it has one, verify against the
+# CA files. Prints osslsigncode's verdicts.
 signature_check() {
   local output
-  output=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$ca" -in "$1" 2>&1)
+  output=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$tsa_ca" -in "$1" 2>&1)
   if ! grep -q '^Signature verification: ok' <<<"$output"; then
-    grep -q 'No signature found\|signature not found' <<<"$output" && fail "$1: it is not signed"
+    is_signed "$1" || fail "$1: it is not signed"
     grep -q 'MISMATCH' <<<"$output" &&
       fail "$1: the signature does not verify: the file changed after it was signed"
     fail "$1: the signature does not verify against $ca: $(grep -m 1 -oE 'Verify error: .*' <<<"$output" || echo "its certificate does not chain to it")"
   fi
   grep -q '^Timestamp Server Signature verification: failed' <<<"$output" &&
-    fail "$1: the timestamp does not verify against $ca"
+    fail "$1: the timestamp does not verify against $tsa_ca"
   grep -E '^(Signature verification:|Number of verified signatures:|Timestamp Server Signature verification:)' <<<"$output"
-  grep -q '^Timestamp is not available' <<<"$output" &&
-    echo "ship: warning: the signature has no timestamp (--timestamp URL): it stops verifying when the certificate expires" >&2
+  grep -q '^Timestamp is not available' <<<"$output" && basename "$1" >>"$work/untimestamped"
   return 0
+}
+# package_signatures: each signed package's signature verifies (one line each); the unsigned
+# ones are named in one warning, for the prompt that the user will see.
+package_signatures() {
+  local package bare=()
+  for package in "$x64" "$x86"; do
+    if is_signed "$package"; then
+      signature_check "$package" >/dev/null || exit 1
+      echo "$package: its signature verifies"
+    else
+      bare+=("$(basename "$package")")
+    fi
+  done
+  case ${#bare[@]} in
+    1) warn "${bare[0]} is not signed: when Windows Installer asks to install it elevated, the User Account Control prompt shows \"Publisher: Unknown\", whatever signs the setup program (--sign-packages signs it)" ;;
+    2) warn "${bare[0]} and ${bare[1]} are not signed: when Windows Installer asks to install one elevated, the User Account Control prompt shows \"Publisher: Unknown\", whatever signs the setup program (--sign-packages signs them)" ;;
+  esac
 }
 same_image() {
   local why
-  why=$("$python" "$root/scripts/signed_image.py" "$1" "$unsigned") || fail "$why"
+  why=$("$python" "$root/scripts/signed_image.py" "$1" "$2") || fail "$why"
   echo "$why"
+}
+sha256_line() { (cd "$(dirname "$1")" && sha256sum "$(basename "$1")"); }
+# Warnings are shown at the end, so that a refusal stays one line.
+warn() { echo "ship: warning: $*" >>"$work/warnings"; }
+show_warnings() {
+  [ ! -f "$work/untimestamped" ] ||
+    warn "the signature has no timestamp (--timestamp URL): it stops verifying when the certificate expires ($(sort -u "$work/untimestamped" | paste -sd, | sed 's/,/, /g'))"
+  [ ! -f "$work/warnings" ] || cat "$work/warnings" >&2
 }
 
 build_tools=(cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
              i686-w64-mingw32-windres:binutils-mingw-w64-i686 msiinfo:msitools "$python:python3" pefile)
+check_tools=(msiinfo:msitools "$python:python3" pefile osslsigncode:osslsigncode openssl:openssl)
 
 verify=no
 if [ "${1:-}" = "--verify" ]; then
@@ -80,8 +124,15 @@ else
   x64=$1 x86=$2 out=$3
   shift 3
 fi
-signing=() timestamp="" ca=/etc/ssl/certs/ca-certificates.crt pkcs11=no signed=no
+signing=() timestamp="" ca=/etc/ssl/certs/ca-certificates.crt tsa_ca="" record="" pkcs11=no signed=no
+sign_packages=no
 while [ $# -gt 0 ]; do
+  if [ "$1" = --sign-packages ]; then
+    [ "$verify" = no ] || usage
+    sign_packages=yes
+    shift
+    continue
+  fi
   [ $# -ge 2 ] || usage
   case "$1" in
     --pkcs12|--password-file|--pkcs11-module|--key|--cert)
@@ -92,21 +143,40 @@ while [ $# -gt 0 ]; do
       signing+=("$1" "$2") ;;
     --timestamp) timestamp=$2 ;;
     --ca) ca=$2 ;;
+    --tsa-ca) tsa_ca=$2 ;;
+    --record) [ "$verify" = yes ] || usage; record=$2 ;;
     *) usage ;;
   esac
   shift 2
 done
+tsa_ca=${tsa_ca:-$ca}
+[ "$sign_packages" = no ] || [ "$signed" = yes ] || usage
+work=$(mktemp -d /tmp/qv-ship-XXXXXX)
+trap 'rm -rf "$work"' EXIT
 
-tools=("${build_tools[@]}")
-[ "$signed" = yes ] || [ "$verify" = yes ] && tools+=(osslsigncode:osslsigncode openssl:openssl)
-[ "$pkcs11" = yes ] && tools+=(pkcs11-engine)
-need_tools "${tools[@]}"
+# A file signed elsewhere is compared with the record of its unsigned build when there is
+# one; without it, it is built again.
+rebuild=yes
+if [ "$verify" = yes ]; then
+  if [ -z "$record" ] && [ -f "$setup.unsigned.sha256" ]; then record=$setup.unsigned.sha256; fi
+  [ -z "$record" ] || rebuild=no
+  need_tools "${check_tools[@]}"
+  [ "$rebuild" = no ] ||
+    need_tools --because "no record of the unsigned build ($setup.unsigned.sha256, or --record FILE) to compare with; to build it again:" "${build_tools[@]}"
+else
+  tools=("${build_tools[@]}")
+  [ "$signed" = yes ] && tools+=(osslsigncode:osslsigncode openssl:openssl)
+  [ "$pkcs11" = yes ] && tools+=(pkcs11-engine)
+  need_tools "${tools[@]}"
+fi
 
 # The inputs, before anything is built.
-for file in "$x64" "$x86" ${setup:+"$setup"}; do [ -f "$file" ] || fail "$file: no such file"; done
+for file in "$x64" "$x86" ${setup:+"$setup"} ${record:+"$record"}; do [ -f "$file" ] || fail "$file: no such file"; done
 x64=$(realpath "$x64") x86=$(realpath "$x86")
 facts=$("$python" "$root/packages/package_facts.py" "$x64" "$x86" 2>&1) || fail "$facts"
-if [ "$signed" = yes ] || [ "$verify" = yes ]; then [ -f "$ca" ] || fail "$ca: no such CA file"; fi
+if [ "$signed" = yes ] || [ "$verify" = yes ]; then
+  for file in "$ca" "$tsa_ca"; do [ -f "$file" ] || fail "$file: no such CA file"; done
+fi
 for ((i = 0; i < ${#signing[@]}; i += 2)); do
   case "${signing[i]}" in --key) ;; *) [ -e "${signing[i + 1]}" ] && signing[i + 1]=$(realpath "${signing[i + 1]}") ;; esac
 done
@@ -117,27 +187,61 @@ elif [ ${#signing[@]} -gt 0 ]; then
 fi
 
 if [ "$verify" = yes ]; then
-  # What needs no build first: signed at all, and the signature good. The findings are shown
-  # once all hold, so that a refusal is one line.
+  # The findings are shown once all hold, so that a refusal is one line.
   found=$(signature_check "$setup") || exit 1
+  found+=$'\n'$(package_signatures) || exit 1
+  if [ "$rebuild" = no ]; then
+    found+=$'\n'$("$python" "$root/scripts/signed_image.py" "$setup" --record "$record") || fail "$(tail -n 1 <<<"$found")"
+  fi
 fi
 
-work=$(mktemp -d /tmp/qv-ship-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-# The unsigned build: reproducible, so the same packages and tools give the same bytes.
-cmake -S "$root" -B "$work/build" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=MinSizeRel -DHALCYON_SHIP_ONLY=ON \
-  -DHALCYON_PACKAGE_X64="$x64" -DHALCYON_PACKAGE_X86="$x86" >"$work/configure.log" 2>&1 ||
-  fail "configuring failed: $(grep -m 1 -A 2 'Error' "$work/configure.log" | tr -s ' \n' ' ')"
-cmake --build "$work/build" --target QvHalcyonSetup >"$work/build.log" 2>&1 ||
-  fail "building failed: $(grep -m 1 -E 'error' "$work/build.log" || tail -n 1 "$work/build.log")"
-unsigned=$work/build/src/QvHalcyonSetup.exe
+# sign FILE: signs FILE in place with the key of this run.
+sign() {
+  local why
+  why=$("$root/scripts/sign-exe.sh" "$1" "${signing[@]}" ${timestamp:+--timestamp "$timestamp"} 2>&1) ||
+    fail "${why#sign-exe: }"
+}
+if [ "$sign_packages" = yes ]; then
+  # Copies under the names the cache gives them; a package the team signed stays as it is.
+  mkdir "$work/packages"
+  for bits in x64 x86; do
+    package=$work/packages/QvHalcyonSetupEN$bits.msi
+    cp "${!bits}" "$package"
+    is_signed "$package" || sign "$package"
+    printf -v "$bits" '%s' "$package"
+  done
+fi
+if [ "$signed" = yes ]; then
+  package_check=$(package_signatures) || exit 1
+fi
+
+if [ "$verify" = no ] || [ "$rebuild" = yes ]; then
+  # The unsigned build: reproducible, so the same packages and tools give the same bytes.
+  cmake -S "$root" -B "$work/build" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DHALCYON_SHIP_ONLY=ON \
+    -DHALCYON_PACKAGE_X64="$x64" -DHALCYON_PACKAGE_X86="$x86" >"$work/configure.log" 2>&1 ||
+    fail "configuring failed: $(grep -m 1 -A 2 'Error' "$work/configure.log" | tr -s ' \n' ' ')"
+  cmake --build "$work/build" --target QvHalcyonSetup >"$work/build.log" 2>&1 ||
+    fail "building failed: $(grep -m 1 -E 'error' "$work/build.log" || tail -n 1 "$work/build.log")"
+  unsigned=$work/build/src/QvHalcyonSetup.exe
+fi
 
 if [ "$verify" = yes ]; then
-  found+=$'\n'$(same_image "$setup") || exit 1
+  [ "$rebuild" = no ] || found+=$'\n'$(same_image "$setup" "$unsigned") || exit 1
   found+=$'\n'$(pe_check "$setup") || exit 1
-  echo "$found"
-  echo "ship: $setup verified: the build of $(basename "$x64") and $(basename "$x86") (version ${facts%%;*}), signed"
+  sed '/^$/d' <<<"$found"
+  show_warnings
+  how="the unsigned build of record $(basename "$record")"
+  [ "$rebuild" = no ] || how="a new build"
+  line=$(sha256_line "$setup")
+  if echo "$line" >"$setup.sha256.partial" 2>/dev/null && mv "$setup.sha256.partial" "$setup.sha256"; then
+    written=", its SHA-256 written to $setup.sha256"
+  else
+    rm -f "$setup.sha256.partial"
+    written=""
+    echo "ship: warning: $setup.sha256 cannot be written" >&2
+  fi
+  echo "ship: $setup verified: $how of $(basename "$x64") and $(basename "$x86") (version ${facts%%;*}), signed, ${line%% *}$written"
   exit 0
 fi
 
@@ -146,15 +250,22 @@ exe=$unsigned
 if [ "$signed" = yes ]; then
   exe=$work/QvHalcyonSetup.exe
   cp "$unsigned" "$exe"
-  why=$("$root/scripts/sign-exe.sh" "$exe" "${signing[@]}" ${timestamp:+--timestamp "$timestamp"} 2>&1) ||
-    fail "${why#sign-exe: }"
-  same_image "$exe"
+  sign "$exe"
+  same_image "$exe" "$unsigned"
   pe_check "$exe"
   signature_check "$exe"
+  [ -z "$package_check" ] || echo "$package_check"
 fi
 
+# What OUTDIR receives, each file under a temporary name first.
+files=("$exe:QvHalcyonSetup.exe")
+[ "$sign_packages" = no ] || files+=("$x64:QvHalcyonSetupENx64.msi" "$x86:QvHalcyonSetupENx86.msi")
 mkdir -p "$out" || fail "$out: cannot be created"
-cp "$exe" "$out/.QvHalcyonSetup.exe.partial" || fail "$out: cannot be written"
-mv "$out/.QvHalcyonSetup.exe.partial" "$out/QvHalcyonSetup.exe"
+for entry in "${files[@]}"; do
+  cp "${entry%%:*}" "$out/.${entry#*:}.partial" || fail "$out: cannot be written"
+done
+for entry in "${files[@]}"; do mv "$out/.${entry#*:}.partial" "$out/${entry#*:}"; done
 (cd "$out" && sha256sum QvHalcyonSetup.exe >QvHalcyonSetup.exe.sha256)
+(cd "$work/build/src" && sha256sum QvHalcyonSetup.exe) >"$out/QvHalcyonSetup.exe.unsigned.sha256"
+show_warnings
 echo "ship: $out/QvHalcyonSetup.exe ($(stat -c %s "$out/QvHalcyonSetup.exe") bytes, version ${facts%%;*}), $(cut -d' ' -f1 "$out/QvHalcyonSetup.exe.sha256")"

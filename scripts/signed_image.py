@@ -3,12 +3,19 @@
 nothing else, wherever and by whatever tool it was signed.
 
     signed_image.py SIGNED UNSIGNED
+    signed_image.py SIGNED --record RECORD
+
+RECORD is a line of sha256sum's form holding the unsigned build's SHA-256 (ship.sh writes it
+beside the build): the signed file, its signature taken away, must have that SHA-256.
 
 Signing changes three things of the image: the header's checksum, the certificate table's
 entry in the data directories, and the end of the file, where the signature is appended
 (after zero padding to eight bytes). Everything else must be the unsigned build's, byte for
 byte. Exits 0 when it is; otherwise prints one line naming the first difference and exits 1.
 """
+import array
+import hashlib
+import re
 import struct
 import sys
 
@@ -70,18 +77,77 @@ def compare(signed, unsigned):
     return None
 
 
+def pe_checksum(image, checksum):
+    """The image's PE checksum (the header's field itself counted as zero)."""
+    words = array.array("H", bytes(image) + bytes(len(image) % 2))
+    if sys.byteorder != "little":
+        words.byteswap()
+    total = sum(words) - words[checksum // 2] - words[checksum // 2 + 1]
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(image)
+
+
+def without_signature(signed):
+    """The images the signed file may have been made from: the signature, up to 7 bytes of
+    zero padding and the certificate table's entry taken away, the checksum the build's
+    (computed, or zero for a build that leaves it so)."""
+    checksum, entry = layout(signed)
+    start, size = struct.unpack_from("<II", signed, entry)
+    if size == 0:
+        raise ValueError("it is not signed (no certificate table)")
+    if start + size != len(signed):
+        raise ValueError(f"bytes follow its signature ({len(signed) - start - size} of them)")
+    for padding in range(8):
+        if padding and signed[start - padding] != 0:
+            break
+        image = bytearray(signed[:start - padding])
+        image[entry:entry + 8] = bytes(8)
+        for value in (pe_checksum(image, checksum), 0):
+            struct.pack_into("<I", image, checksum, value)
+            yield image
+
+
+def compare_with_record(signed, digest):
+    try:
+        for image in without_signature(signed):
+            if hashlib.sha256(image).hexdigest() == digest:
+                return None
+    except (ValueError, struct.error) as error:
+        return str(error)
+    return "with its signature taken away it is not the unsigned build of the record (another SHA-256)"
+
+
+def read_record(path):
+    with open(path, encoding="ascii", errors="replace") as f:
+        match = re.match(r"([0-9a-f]{64}) ", f.readline())
+    if not match:
+        raise ValueError("not a SHA-256 record (a line of sha256sum's form)")
+    return match.group(1)
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: signed_image.py SIGNED UNSIGNED")
-    with open(sys.argv[1], "rb") as f:
-        signed = f.read()
-    with open(sys.argv[2], "rb") as f:
-        unsigned = f.read()
-    why = compare(signed, unsigned)
+    if len(sys.argv) == 4 and sys.argv[2] == "--record":
+        try:
+            digest = read_record(sys.argv[3])
+        except (OSError, ValueError) as error:
+            print(f"{sys.argv[3]}: {getattr(error, 'strerror', None) or error}")
+            return 1
+        with open(sys.argv[1], "rb") as f:
+            why = compare_with_record(f.read(), digest)
+        found = f"the unsigned build of record {digest[:16]}... and an Authenticode signature, nothing else"
+    elif len(sys.argv) == 3:
+        with open(sys.argv[1], "rb") as f:
+            signed = f.read()
+        with open(sys.argv[2], "rb") as f:
+            why = compare(signed, f.read())
+        found = "the unsigned build's image and an Authenticode signature, nothing else"
+    else:
+        sys.exit("usage: signed_image.py SIGNED UNSIGNED | signed_image.py SIGNED --record RECORD")
     if why:
         print(f"{sys.argv[1]}: {why}")
         return 1
-    print(f"{sys.argv[1]}: the unsigned build's image and an Authenticode signature, nothing else")
+    print(f"{sys.argv[1]}: {found}")
     return 0
 
 

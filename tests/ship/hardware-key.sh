@@ -3,10 +3,13 @@
 # elsewhere. The token is SoftHSM (a PKCS#11 token in software, Debian's softhsm2) with a
 # throw-away key and certificate made here; scripts/ship.sh signs through it with the
 # certificate given as a file, scripts/sign-exe.sh with the certificate read from the token,
-# and each failure of the token's side stops ship.sh with one line and nothing in OUTDIR.
+# and each failure of the token's side stops ship.sh with one line and nothing in OUTDIR; the
+# packages are signed through the token too (--sign-packages).
 # Then an unsigned ship, signed by another key with a timestamp (from a throw-away timestamp
-# server, as a signing service would): ship.sh --verify accepts it, and refuses an unsigned file, a
-# wrong CA, a byte changed after signing and a byte changed before signing.
+# server, as a signing service would): ship.sh --verify accepts it, by building it again and,
+# on a machine without the compiler and CMake, by the record of the unsigned build; it refuses
+# an unsigned file, a wrong CA, a timestamp whose root it is not given, a byte changed after
+# signing and a byte changed before signing.
 #   hardware-key.sh PACKAGES_DIR WORK_DIR
 set -u
 # shellcheck source=ship-harness.sh
@@ -41,9 +44,9 @@ rm -f "$work/key.p8"
 key="pkcs11:token=quenvar;object=release;type=private"
 
 echo "1. signed through the token"
-"$ship" "$x64" "$x86" "$work/signed" --pkcs11-module "$module" --key "$key" \
+"$ship" "$x64" "$x86" "$work/signed" --pkcs11-module "$module" --key "$key" --sign-packages \
   --cert "$work/ca/signing.pem" --password-file "$work/pin.txt" --ca "$work/ca/ca.pem" >"$work/ship.log" 2>&1
-check "ship.sh signs through PKCS#11, verifies and ships" 0 "$?"
+check "ship.sh signs the file and the packages through PKCS#11, verifies and ships" 0 "$?"
 sed 's/^/    /' "$work/ship.log" | cut -c1-160
 exe=$work/signed/QvHalcyonSetup.exe
 check "the signature verifies against the throw-away CA" "Signature verification: ok" \
@@ -53,6 +56,14 @@ check "the signer is the token's certificate" yes \
 check "a signature without timestamp is warned of, in one line" 1 \
   "$(grep -c '^ship: warning: the signature has no timestamp' "$work/ship.log")"
 check "the SHA-256 file matches" ok "$(cd "$work/signed" && sha256sum -c --quiet QvHalcyonSetup.exe.sha256 && echo ok)"
+for package in QvHalcyonSetupENx64.msi QvHalcyonSetupENx86.msi; do
+  check "$package: signed by the token's certificate" yes \
+    "$(osslsigncode verify -CAfile "$work/ca/ca.pem" -in "$work/signed/$package" 2>&1 | grep -q 'Subject: /CN=Quenvar Throw-away Signing' && echo yes)"
+done
+"$ship" --verify "$exe" "$work/signed/QvHalcyonSetupENx64.msi" "$work/signed/QvHalcyonSetupENx86.msi" \
+  --ca "$work/ca/ca.pem" >"$work/verify-signed.log" 2>&1
+check "--verify: the file and the packages as shipped, by the record beside the file" "0 1" \
+  "$? $(grep -c 'verified: the unsigned build of record QvHalcyonSetup.exe.unsigned.sha256' "$work/verify-signed.log")"
 
 echo "2. the token's side failing: one line, nothing in the output folder"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/stranger.key" -out "$work/stranger.pem" \
@@ -97,8 +108,8 @@ sign_elsewhere "$built" "$work/elsewhere.exe"
 "$ship" --verify "$work/elsewhere.exe" "$x64" "$x86" --ca "$work/other-bundle.pem" >"$work/verify.log" 2>&1
 check "--verify accepts it" 0 "$?"
 sed 's/^/    /' "$work/verify.log" | cut -c1-160
-check "its timestamp verified, no warning" "0 1" \
-  "$(grep -c 'warning' "$work/verify.log") $(grep -c '^Timestamp Server Signature verification: ok' "$work/verify.log")"
+check "its timestamp verified, no warning of its absence" "0 1" \
+  "$(grep -c 'no timestamp' "$work/verify.log") $(grep -c '^Timestamp Server Signature verification: ok' "$work/verify.log")"
 # A byte changed before signing: a good signature over another image.
 /usr/bin/python3 - "$built" "$x64" "$work/changed.exe" <<'PY'
 import sys
@@ -119,6 +130,38 @@ unsigned file|$built|$work/other-bundle.pem|$built: it is not signed
 another CA|$work/elsewhere.exe|$work/ca/ca.pem|$work/elsewhere.exe: the signature does not verify against $work/ca/ca.pem: Verify error
 byte changed after signing|$work/tampered.exe|$work/other-bundle.pem|$work/tampered.exe: the signature does not verify: the file changed after it was signed
 byte changed before signing|$work/changed-signed.exe|$work/other-bundle.pem|(section .rsrc) differs from the unsigned build
+timestamp root not given|$work/elsewhere.exe|$work/other/ca.pem|$work/elsewhere.exe: the timestamp does not verify against $work/other/ca.pem
+ROWS
+
+echo "5. checked without a rebuild, where the compiler and CMake are not"
+# The release folder of a signing service that signs in place: the file and ship's record.
+mkdir -p "$work/release"
+cp "$work/unsigned/QvHalcyonSetup.exe.unsigned.sha256" "$work/release/"
+cp "$work/elsewhere.exe" "$work/release/QvHalcyonSetup.exe"
+# The commands of this machine but those of the build: the compiler, CMake and Ninja.
+mkdir -p "$work/no-build-tools"
+for tool in /usr/bin/* /usr/local/bin/*; do
+  case "${tool##*/}" in cmake|ninja|*mingw32*) ;; *) ln -sf "$tool" "$work/no-build-tools/" ;; esac
+done
+bare() { PATH=$work/no-build-tools "$@"; }
+check "there: no compiler, no CMake" "" "$(bare command -v cmake i686-w64-mingw32-g++-posix)"
+bare "$ship" --verify "$work/release/QvHalcyonSetup.exe" "$x64" "$x86" --ca "$work/other/ca.pem" \
+  --tsa-ca "$work/tsa/tsa.pem" >"$work/verify-bare.log" 2>&1
+check "--verify accepts it by the record beside it, the timestamp's root apart" 0 "$?"
+sed 's/^/    /' "$work/verify-bare.log" | cut -c1-160
+check "it says it used the record" 1 "$(grep -c 'verified: the unsigned build of record' "$work/verify-bare.log")"
+check "the signed file's SHA-256 is written beside it" ok \
+  "$(cd "$work/release" && sha256sum -c --quiet QvHalcyonSetup.exe.sha256 && echo ok)"
+check "and differs from the record's" yes \
+  "$([ "$(cut -d' ' -f1 "$work/release/QvHalcyonSetup.exe.sha256")" != "$(cut -d' ' -f1 "$work/release/QvHalcyonSetup.exe.unsigned.sha256")" ] && echo yes)"
+# name | file | record | what the line must say
+while IFS='|' read -r name file rowRecord expected; do
+  message=$(bare "$ship" --verify "$file" "$x64" "$x86" --ca "$work/other-bundle.pem" ${rowRecord:+--record "$rowRecord"} 2>&1)
+  check_refused "$name" $? "$message" "$expected"
+done <<ROWS
+byte changed before signing|$work/changed-signed.exe|$work/release/QvHalcyonSetup.exe.unsigned.sha256|$work/changed-signed.exe: with its signature taken away it is not the unsigned build of the record
+another build's record|$work/release/QvHalcyonSetup.exe|$work/release/QvHalcyonSetup.exe.sha256|$work/release/QvHalcyonSetup.exe: with its signature taken away it is not the unsigned build of the record
+no record, no build tools|$work/elsewhere.exe||ship: no record of the unsigned build ($work/elsewhere.exe.unsigned.sha256, or --record FILE) to compare with; to build it again: missing cmake (cmake), ninja (ninja-build), i686-w64-mingw32-g++-posix
 ROWS
 
 finish "hardware key and verification"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Signing, end to end, with a throw-away CA: scripts/ship.sh signs the setup program and
 # verifies it; the signature verifies against that CA with osslsigncode, the signed file
-# passes the PE check, and one changed byte in an embedded package breaks the signature.
-# Then the bad inputs: each stops the script with one line naming the file and the cause,
-# and leaves nothing in the output folder.
+# passes the PE check, one changed byte in an embedded package breaks the signature, and the
+# unsigned packages it carries are warned of. Then packages: one the team signed is carried
+# byte for byte and its signature still verifies once extracted, the other is signed by
+# --sign-packages. Then the bad inputs: each stops the script with one line naming the file
+# and the cause, and leaves nothing in the output folder.
 #   signing.sh PACKAGES_DIR WORK_DIR
 set -u
 # shellcheck source=ship-harness.sh
 . "$(dirname "$0")/ship-harness.sh"
 ship_prologue "$1" "$2"
-ca=$work/ca
-make_certificates "$ca" || { echo "FAIL: no throw-away certificates"; exit 1; }
+# shellcheck source=../../scripts/msi-property.sh
+. "$root/scripts/msi-property.sh"
+ca=$work/ca other=$work/other
+{ make_certificates "$ca" && make_certificates "$other"; } || { echo "FAIL: no throw-away certificates"; exit 1; }
 
 echo "1. signed and verified"
 "$root/scripts/ship.sh" "$x64" "$x86" "$work/signed" --pkcs12 "$ca/signing.p12" \
@@ -23,6 +27,11 @@ check "osslsigncode verifies it against the throw-away CA" "Signature verificati
   "$(grep -m 1 '^Signature verification' <<<"$verify")"
 check "SHA-256 digests" "Message digest algorithm  : SHA256" "$(grep -m 1 '^Message digest algorithm' <<<"$verify")"
 check "the SHA-256 file matches" ok "$(cd "$work/signed" && sha256sum -c --quiet QvHalcyonSetup.exe.sha256 && echo ok)"
+check "the record of the unsigned build: another SHA-256, under the file's name" \
+  "QvHalcyonSetup.exe yes" \
+  "$(cut -d' ' -f3 "$work/signed/QvHalcyonSetup.exe.unsigned.sha256") $([ "$(cut -d' ' -f1 "$work/signed/QvHalcyonSetup.exe.unsigned.sha256")" != "$(cut -d' ' -f1 "$work/signed/QvHalcyonSetup.exe.sha256")" ] && echo yes)"
+check "the unsigned packages it carries: one warning naming both and the prompt" 1 \
+  "$(grep -c "^ship: warning: HalcyonDemoX64.msi and HalcyonDemoX86.msi are not signed: .*\"Publisher: Unknown\"" "$work/ship.log")"
 /usr/bin/python3 "$root/tests/pe/check_pe.py" "$exe" "$x64" "$x86" >"$work/pe.log" 2>&1
 check "the signed file passes the PE check" 0 "$?"
 /usr/bin/python3 - "$exe" "$x64" "$work/tampered.exe" <<'PY'
@@ -36,7 +45,39 @@ PY
 check "one changed byte in package 129 breaks the signature" "Signature verification: failed" \
   "$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$work/tampered.exe" 2>&1 | grep -m 1 '^Signature verification')"
 
-echo "2. bad input stops the script with one line and leaves nothing"
+echo "2. packages: one signed by the team, the other by --sign-packages"
+# The team's x64 package, signed as their own pipeline would (another key of the same CA).
+cp "$x64" "$work/team-x64.msi"
+osslsigncode sign -pkcs12 "$ca/signing.p12" -readpass "$ca/password.txt" -h sha256 -n "Team" \
+  -in "$work/team-x64.msi" -out "$work/team-signed-x64.msi" >/dev/null 2>&1
+check "the team's package is signed" 0 "$?"
+"$root/scripts/ship.sh" "$work/team-signed-x64.msi" "$x86" "$work/packages-signed" --sign-packages \
+  --pkcs12 "$ca/signing.p12" --password-file "$ca/password.txt" --ca "$ca/ca.pem" >"$work/ship-packages.log" 2>&1
+check "ship.sh --sign-packages ships" 0 "$?"
+grep -F 'its signature verifies' "$work/ship-packages.log" | sed 's/^/    /'
+check "no warning of unsigned packages" 0 "$(grep -c 'not signed' "$work/ship-packages.log")"
+out=$work/packages-signed
+check "the team's package is carried byte for byte" same \
+  "$(cmp -s "$work/team-signed-x64.msi" "$out/QvHalcyonSetupENx64.msi" && echo same)"
+check "the other package is now signed, with the given one's product code" "signed $(msi_property "$x86" ProductCode)" \
+  "$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$out/QvHalcyonSetupENx86.msi" >/dev/null 2>&1 && echo signed) $(msi_property "$out/QvHalcyonSetupENx86.msi" ProductCode)"
+for resource in 129:x64 130:x86; do
+  /usr/bin/python3 "$root/scripts/embedded_package.py" "$out/QvHalcyonSetup.exe" "${resource%:*}" "$work/kept-${resource#*:}.msi"
+  check "the ${resource#*:} package extracted from the file is the one left beside it" same \
+    "$(cmp -s "$work/kept-${resource#*:}.msi" "$out/QvHalcyonSetupEN${resource#*:}.msi" && echo same)"
+  check "its signature verifies" "Signature verification: ok" \
+    "$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$work/kept-${resource#*:}.msi" 2>&1 | grep -m 1 '^Signature verification')"
+done
+# A package changed after the team signed it.
+cp "$work/team-signed-x64.msi" "$work/changed-after-signing.msi"
+/usr/bin/python3 - "$work/changed-after-signing.msi" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[len(data) // 2] ^= 0xFF  # inside the embedded cabinet
+open(sys.argv[1], "wb").write(data)
+PY
+
+echo "3. bad input stops the script with one line and leaves nothing"
 cp "$x64" "$work/x.msi"
 msibuild "$work/x.msi" -q "UPDATE \`Property\` SET \`Value\`='1.2.x' WHERE \`Property\`='ProductVersion'"
 cp "$x64" "$work/big.msi"
@@ -72,7 +113,11 @@ no product code|$work/nocode.msi|$x86||nocode.msi: no ProductCode in its Propert
 another platform in the x86 slot|$x64|$work/arm.msi||arm.msi: the x86 package must name the Intel (or none) platform in its summary information's Template, not 'Arm64'
 wrong password|$x64|$x86|--pkcs12 $ca/signing.p12 --password-file $work/wrong.txt|signing.p12: cannot be read with the password in $work/wrong.txt
 expired certificate|$x64|$x86|--pkcs12 $ca/expired.p12 --password-file $ca/password.txt|expired.p12: the certificate has expired
+package changed after it was signed|$work/changed-after-signing.msi|$x86|--pkcs12 $ca/signing.p12 --password-file $ca/password.txt --ca $ca/ca.pem|changed-after-signing.msi: the signature does not verify: the file changed after it was signed
+signed package, another CA|$work/team-signed-x64.msi|$x86|--pkcs12 $ca/signing.p12 --password-file $ca/password.txt --ca $other/ca.pem --tsa-ca $ca/ca.pem|team-signed-x64.msi: the signature does not verify against $other/ca.pem
 ROWS
+"$root/scripts/ship.sh" "$x64" "$x86" "$work/out-no-key" --sign-packages >/dev/null 2>&1
+check "--sign-packages without a key: wrong arguments" 2 "$?"
 
 # A machine without the build tools: the first line names each, with its package and the
 # command that installs them.
