@@ -22,3 +22,13 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
+
+# debian_mirror SUITE: the mirror this machine's apt sources take SUITE from.
+debian_mirror() {
+  # shellcheck disable=SC2046  # the source files, each a word
+  awk -v suite="$1" '
+      /^URIs:/ { uris = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) found = uris }
+      /^deb / { for (i = 2; i <= NF; i++) if ($i == suite && $(i - 1) ~ /:\/\//) found = $(i - 1) }
+      END { print found }' $(ls /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null)
+}

@@ -22,11 +22,7 @@ backports=$codename-backports
 # takes a package from backports unless it is asked for by name (-t), so nothing else moves.
 sources=/etc/apt/sources.list.d/$backports.sources
 if [ ! -f "$sources" ] && ! grep -rqs "^[^#]*$backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  mirror=$(awk -v suite="$codename" '
-      /^URIs:/ { uris = $2 }
-      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) found = uris }
-      /^deb / { for (i = 2; i <= NF; i++) if ($i == suite && $(i - 1) ~ /:\/\//) found = $(i - 1) }
-      END { print found }' $(ls /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null))
+  mirror=$(debian_mirror "$codename")
   [ -n "$mirror" ] || { echo "install-emulation: no apt source for $codename to take the mirror from" >&2; exit 1; }
   printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$mirror" "$backports" | $sudo tee "$sources" >/dev/null
