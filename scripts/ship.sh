@@ -100,6 +100,20 @@ same_image() {
   echo "$why"
 }
 sha256_line() { (cd "$(dirname "$1")" && sha256sum "$(basename "$1")"); }
+# publish FOLDER SOURCE:NAME...: each SOURCE copied to a new file of its own in FOLDER (made by
+# mktemp, so that nothing planted there is written through), then all renamed to their NAMEs,
+# readable as the umask allows. On failure nothing is left.
+publish() {
+  local folder=$1 entry temporary made=() i=0 mode
+  shift
+  mode=$(printf '%o' $((0666 & ~$(umask))))
+  for entry in "$@"; do
+    temporary=$(mktemp "$folder/.${entry#*:}.XXXXXX" 2>/dev/null) || { rm -f "${made[@]}"; return 1; }
+    made+=("$temporary")
+    if ! cp "${entry%%:*}" "$temporary" || ! chmod "$mode" "$temporary"; then rm -f "${made[@]}"; return 1; fi
+  done
+  for entry in "$@"; do mv -f "${made[i]}" "$folder/${entry#*:}"; i=$((i + 1)); done
+}
 # Warnings are shown at the end, so that a refusal stays one line.
 warn() { echo "ship: warning: $*" >>"$work/warnings"; }
 show_warnings() {
@@ -234,10 +248,10 @@ if [ "$verify" = yes ]; then
   how="the unsigned build of record $(basename "$record")"
   [ "$rebuild" = no ] || how="a new build"
   line=$(sha256_line "$setup")
-  if echo "$line" >"$setup.sha256.partial" 2>/dev/null && mv "$setup.sha256.partial" "$setup.sha256"; then
+  echo "$line" >"$work/signed.sha256"
+  if publish "$(dirname "$setup")" "$work/signed.sha256:$(basename "$setup").sha256" 2>/dev/null; then
     written=", its SHA-256 written to $setup.sha256"
   else
-    rm -f "$setup.sha256.partial"
     written=""
     echo "ship: warning: $setup.sha256 cannot be written" >&2
   fi
@@ -257,15 +271,13 @@ if [ "$signed" = yes ]; then
   [ -z "$package_check" ] || echo "$package_check"
 fi
 
-# What OUTDIR receives, each file under a temporary name first.
-files=("$exe:QvHalcyonSetup.exe")
+# What OUTDIR receives.
+sha256_line "$exe" >"$work/shipped.sha256"
+sha256_line "$unsigned" >"$work/unsigned.sha256"
+files=("$exe:QvHalcyonSetup.exe" "$work/shipped.sha256:QvHalcyonSetup.exe.sha256"
+       "$work/unsigned.sha256:QvHalcyonSetup.exe.unsigned.sha256")
 [ "$sign_packages" = no ] || files+=("$x64:QvHalcyonSetupENx64.msi" "$x86:QvHalcyonSetupENx86.msi")
 mkdir -p "$out" || fail "$out: cannot be created"
-for entry in "${files[@]}"; do
-  cp "${entry%%:*}" "$out/.${entry#*:}.partial" || fail "$out: cannot be written"
-done
-for entry in "${files[@]}"; do mv "$out/.${entry#*:}.partial" "$out/${entry#*:}"; done
-(cd "$out" && sha256sum QvHalcyonSetup.exe >QvHalcyonSetup.exe.sha256)
-(cd "$work/build/src" && sha256sum QvHalcyonSetup.exe) >"$out/QvHalcyonSetup.exe.unsigned.sha256"
+publish "$out" "${files[@]}" || fail "$out: cannot be written"
 show_warnings
 echo "ship: $out/QvHalcyonSetup.exe ($(stat -c %s "$out/QvHalcyonSetup.exe") bytes, version ${facts%%;*}), $(cut -d' ' -f1 "$out/QvHalcyonSetup.exe.sha256")"

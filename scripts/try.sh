@@ -13,9 +13,12 @@
 #   scripts/try.sh SETUP.exe [--older OLD.msi]... [OUTDIR]      (OUTDIR default: ./try-out)
 # Exit code 0 when the product was installed on both Windows, 1 otherwise (a package without a
 # ProductCode is refused before anything runs), 2 wrong arguments.
+# Each picture has beside it a line naming the window it was taken for and where that window
+# lay (caption<TAB>WxH+X+Y). A run still going after 240 s (a wizard nobody clicks) is stopped
+# and reported as not installed, with the last picture of the screen it stopped on.
 # QV_TEMPLATES (as the tests set it): each prefix is a copy of a new one made there first.
-# Needs what scripts/install-deps.sh and scripts/install-emulation.sh install, and root; takes
-# about two minutes.
+# Needs what scripts/install-deps.sh --try installs, root, and Xvfb or the display named by
+# QV_TESTBED_DISPLAY; checks them first. Takes about two minutes.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bed_scripts=$root/tests/wine
@@ -35,15 +38,27 @@ done
 out=${out:-try-out}
 for file in "$setup" "${older[@]}"; do [ -f "$file" ] || fail "$file: no such file"; done
 missing=()
-for tool in /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/bin/Xvfb /usr/bin/xdotool /usr/bin/import /usr/bin/msiinfo; do
+for tool in /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/bin/qemu-i386 /usr/bin/xdotool /usr/bin/import /usr/bin/msiinfo; do
   [ -x "$tool" ] || missing+=("$tool")
 done
 "$python" -c 'import pefile' 2>/dev/null || missing+=("python3-pefile")
-[ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] || missing+=("the i386 binfmt entry")
-# The emulation's switch, and the emulated tests' mounts, are root's.
+if [ -n "${QV_TESTBED_DISPLAY:-}" ]; then
+  DISPLAY=$QV_TESTBED_DISPLAY xdotool getdisplaygeometry >/dev/null 2>&1 || missing+=("the display $QV_TESTBED_DISPLAY (QV_TESTBED_DISPLAY)")
+else
+  [ -x /usr/bin/Xvfb ] || missing+=("/usr/bin/Xvfb")
+fi
+binfmt=/proc/sys/fs/binfmt_misc
+if ! grep -qs "^binfmt_misc $binfmt " /proc/mounts; then
+  missing+=("binfmt_misc at $binfmt (in a container: run it with --privileged)")
+elif [ ! -e "$binfmt/qemu-i386" ]; then
+  missing+=("the i386 binfmt entry")
+elif [ ! -w "$binfmt/qemu-i386" ]; then
+  missing+=("the right to switch the i386 binfmt entry (in a container: run it with --privileged)")
+fi
+# The emulation's switch is root's.
 [ "$(id -u)" -eq 0 ] || missing+=("root")
 [ ${#missing[@]} -eq 0 ] ||
-  fail "missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); scripts/install-deps.sh and scripts/install-emulation.sh install them"
+  fail "missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); scripts/install-deps.sh --try installs what can be installed"
 setup=$(realpath "$setup")
 mkdir -p "$out" || fail "$out: cannot be created"
 out=$(realpath "$out")
@@ -69,10 +84,15 @@ scratch=$(mktemp -d) || fail "no scratch folder"
 trap '[ -n "$bed" ] && "$bed_scripts/testbed.sh" stop "$bed"; "$bed_scripts/i386-emulation.sh" off; rm -rf "$scratch"' EXIT
 
 # watch PID KIND: while the program runs, keeps each new screen as a picture and answers the
-# program's boxes: Yes to the question (captioned as the product), OK to an "Error" box.
+# program's boxes: Yes to the question (captioned as the product), OK to an "Error" box. The
+# screen as it is now is kept every 10 s, for a run that is stopped.
 watch() {
-  local pid=$1 kind=$2 n=0 seen=" " window name
+  local pid=$1 kind=$2 n=0 seen=" " window name last=$SECONDS
   while kill -0 "$pid" 2>/dev/null; do
+    if [ $((SECONDS - last)) -ge 10 ]; then
+      import -window root "$out/$kind-last-screen.png" 2>/dev/null
+      last=$SECONDS
+    fi
     for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
       name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
       [[ "$seen" == *" $window:$name "* ]] && continue
@@ -80,6 +100,8 @@ watch() {
       sleep 0.5
       n=$((n + 1))
       import -window root "$out/$kind-screen-$n.png" 2>/dev/null
+      (eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+       printf '%s\t%sx%s+%s+%s\n' "$name" "${WIDTH:-?}" "${HEIGHT:-?}" "${X:-?}" "${Y:-?}") >"$out/$kind-screen-$n.txt"
       case "$name" in
         "Quenvar Halcyon") xdotool key --window "$window" y 2>/dev/null
                            sleep 1
@@ -124,7 +146,7 @@ try_on() {
   watch "$pid" "$kind"
   wait "$pid"
   local status=$? fields=$bed_scripts/trace_fields.py
-  echo "   exit code: $status$([ "$status" = 124 ] && echo " (still running after $QV_RUN_SECONDS s: stopped)")"
+  echo "   exit code: $status$([ "$status" = 124 ] && echo " (still running after $QV_RUN_SECONDS s: stopped; the screen then: $out/$kind-last-screen.png)")"
   "$python" "$fields" "$out/$kind.trace" boxes | while IFS= read -r box; do echo "   box: $box"; done
   local installed=no
   "$wine" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product" >/dev/null 2>&1 &&

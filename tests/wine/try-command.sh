@@ -43,8 +43,17 @@ check "the upgrade question on both" 2 "$(grep -cF "$question" <<<"$log")"
 check "the old folder passed on both" 2 \
   "$(grep -cF 'OLDINSTALLATIONPATH="C:\Program Files\Quenvar Halcyon 1.0\"' <<<"$log")"
 check "the kept package is the embedded one on both" 2 "$(grep -c 'bytes, equal to the embedded' <<<"$log")"
-check "a picture of each Windows's question" 2 \
-  "$(ls "$work/newer"/wow64-screen-1.png "$work/newer"/win32-screen-1.png 2>/dev/null | wc -l)"
+# What each first picture shows: the only thing on the screen is the window it was taken for,
+# the box captioned as the product, where that window lay.
+for kind in wow64 win32; do
+  picture=$work/newer/$kind-screen-1
+  check "$kind: the first picture is the box captioned as the product, alone on the screen" \
+    "$(sed -n 's/^Quenvar Halcyon\t//p' "$picture.txt" 2>/dev/null)" \
+    "$(convert "$picture.png" -trim -format '%wx%h%X%Y' info: 2>/dev/null)"
+  check "$kind: that box is as large as a question with two buttons" yes \
+    "$(sed -n 's/^Quenvar Halcyon\t\([0-9]*\)x\([0-9]*\)+.*/\1 \2/p' "$picture.txt" 2>/dev/null |
+       awk '$1 >= 200 && $2 >= 80 { print "yes" }')"
+done
 check "the last line says so" "try: installed on 64-bit and 32-bit Windows; pictures and logs in $work/newer" \
   "$(tail -n 1 <<<"$log")"
 
