@@ -82,6 +82,8 @@ cp "$x64" "$work/x.msi"
 msibuild "$work/x.msi" -q "UPDATE \`Property\` SET \`Value\`='1.2.x' WHERE \`Property\`='ProductVersion'"
 cp "$x64" "$work/big.msi"
 msibuild "$work/big.msi" -q "UPDATE \`Property\` SET \`Value\`='70000.0.0.0' WHERE \`Property\`='ProductVersion'"
+cp "$x64" "$work/family.msi"
+msibuild "$work/family.msi" -q "UPDATE \`Property\` SET \`Value\`='{B0D2C6E4-8A1F-4C3B-9E7D-5F6A4B3C2D99}' WHERE \`Property\`='UpgradeCode'"
 cp "$x64" "$work/two.msi"
 msibuild "$work/two.msi" -q "UPDATE \`Property\` SET \`Value\`='1.2' WHERE \`Property\`='ProductVersion'"
 echo "wrong" >"$work/wrong.txt"
@@ -106,6 +108,7 @@ not a database|$root/packages/NotADatabase.msi|$x86||NotADatabase.msi: not a Win
 version with a letter|$work/x.msi|$work/x.msi||x.msi: ProductVersion '1.2.x' is not two to four dot-separated numbers
 version too large|$work/big.msi|$work/big.msi||big.msi: ProductVersion '70000.0.0.0' has a part above 65535
 versions differ|$x64|$work/two.msi||the packages disagree on ProductVersion: $x64 has '1.2.0.0', $work/two.msi has '1.2'
+families differ|$work/family.msi|$x86||the packages disagree on UpgradeCode: $work/family.msi has '{B0D2C6E4-8A1F-4C3B-9E7D-5F6A4B3C2D99}', $x86 has '{B0D2C6E4-8A1F-4C3B-9E7D-5F6A4B3C2D10}'
 external cabinet|$work/external.msi|$x86||external.msi: its files are in cabinet 'payload.cab' beside the package, which the setup program does not carry; embed the cabinet in the package (for WiX: EmbedCab="yes" on the media template)
 file outside a cabinet|$x64|$work/loose.msi||loose.msi: file 'Payload' is not in a cabinet but meant to lie beside the package
 no product code|$work/nocode.msi|$x86||nocode.msi: no ProductCode in its Property table

@@ -5,7 +5,7 @@
 # carrying packages whose install fails is reported as not installed, with Windows
 # Installer's log, and the command fails.
 # A setup program whose packages are not databases (no ProductCode) is refused before any
-# Windows runs.
+# Windows runs, and so is a run without the display it is told to use.
 #   try-command.sh SETUP_NEWER SETUP_FAILING SETUP_NOT_A_DATABASE PACKAGES_DIR WORK_DIR
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -75,5 +75,12 @@ check "exit code 1" 1 "$?"
 check "refused in one line, before any Windows runs" \
   "try: $not_a_database: package 129 has no ProductCode (is it a Windows Installer package?)" \
   "$(cat "$work/not-a-database.log")"
+
+echo "4. what trying needs, checked first"
+QV_TESTBED_DISPLAY=:97 "$root/scripts/try.sh" "$newer" "$work/no-display" >"$work/no-display.log" 2>&1
+check "exit code 1" 1 "$?"
+check "a display that does not answer is named, with the command that installs the rest" 1 \
+  "$(grep -c '^try: missing the display :97 (QV_TESTBED_DISPLAY); scripts/install-deps.sh --try installs what can be installed$' "$work/no-display.log")"
+check "nothing ran" "" "$(ls "$work/no-display" 2>/dev/null)"
 
 finish "try command"
