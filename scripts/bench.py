@@ -256,19 +256,26 @@ def main():
     results = [figures(build, rounds) for build in builds]
     side_by_side(results)
 
-    print("4. Before the install call: the product's own Proceed, every Windows Installer call timed")
-    bench = os.path.join(win64, "src", "preinstall_bench.exe")
-    for state, prepare in (("nothing installed", None), ("the older version 1.0.4 installed", OLDER)):
-        clean_state()
-        if prepare:
-            wine_quiet("msiexec", "/i", windows_path(os.path.join(packages, prepare)), "/qn")
-        print(f"   {state}:")
-        out = subprocess.run([WINE, bench, str(max(rounds, 5))], capture_output=True, text=True,
-                             check=True).stdout
-        for line in out.replace("\r", "").splitlines():
-            print(f"     {line}")
-        if prepare:
-            wine_quiet("msiexec", "/x", OLDER_CODE, "/qn")
+    print("4. Before the install call: the product's own Proceed, every Windows Installer call timed,")
+    print("   then the same property reads read-only by number (under Wine, without the copy of the")
+    print("   package that the automation object's open makes)")
+    for build in builds:
+        bench = os.path.join(build, "src", "preinstall_bench.exe")
+        size = os.path.getsize(os.path.join(build, "packages", "HalcyonDemoX64.msi"))
+        states = [("nothing installed", None)]
+        if build == win64:
+            states.append(("the older version 1.0.4 installed", OLDER))
+        for state, prepare in states:
+            clean_state()
+            if prepare:
+                wine_quiet("msiexec", "/i", windows_path(os.path.join(packages, prepare)), "/qn")
+            print(f"   a package of {size:,} bytes, {state}:")
+            out = subprocess.run([WINE, bench, str(max(rounds, 5))], capture_output=True, text=True,
+                                 check=True).stdout
+            for line in out.replace("\r", "").splitlines():
+                print(f"     {line}")
+            if prepare:
+                wine_quiet("msiexec", "/x", OLDER_CODE, "/qn")
     clean_state()
     print()
 

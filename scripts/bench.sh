@@ -14,8 +14,8 @@ cmake --build --preset win64 --target QvHalcyonSetup list_products extraction_be
   preinstall_bench trivial_program packages >/dev/null
 large=${QV_BENCH_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quenvar-halcyon-bench}/win64-200MiB
 cmake --preset win64 -B "$large" -DQV_DEMO_PACKAGE_SIZE=$((200 << 20)) >/dev/null
-cmake --build "$large" --target QvHalcyonSetup list_products extraction_bench trivial_program \
-  packages >/dev/null
+cmake --build "$large" --target QvHalcyonSetup list_products extraction_bench preinstall_bench \
+  trivial_program packages >/dev/null
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target QvHalcyonSetup QvHalcyonSetupWithoutPackages >/dev/null
 bed=$PWD/build/bench

@@ -2,7 +2,9 @@
 // choice, the same-product enumeration, the three package property reads, the family search
 // and the version and folder queries. It runs the product's own Proceed on the x64 installer
 // with a service that times every Windows Installer call and stops at the install call; the
-// upgrade question, when one comes, is answered Yes at once.
+// upgrade question, when one comes, is answered Yes at once. Then the same three property
+// reads through msi.dll's functions with the database opened read-only by number: under Wine
+// the automation object's open copies the package first, and the difference is that copy.
 //   preinstall_bench [ROUNDS]
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "installer/ProductInstallerBase.h"
 #include "platform/Com.h"
 #include "platform/MessageBox.h"
+#include "platform/win32/ReadOnlyRead.h"
 #include "tools/TimingService.h"
 
 namespace {
@@ -65,6 +68,24 @@ int main(int argc, char** argv) {
                 Median(totals) / 1000, *std::min_element(totals.begin(), totals.end()) / 1000,
                 *std::max_element(totals.begin(), totals.end()) / 1000, rounds);
     std::printf("property string: %s\n", installer.PropertyString().c_str());
+
+    const std::string path = installer.GetDefaultPackage()->GetPath();
+    std::printf("%-44s %6s %14s\n", "read-only by number (msi.dll, no copy)", "reads", "median/read");
+    for (const char* property : {"ProductCode", "ProductVersion", "UpgradeCode"}) {
+      std::vector<double> times;
+      std::string value;
+      for (int round = 0; round < rounds; ++round) {
+        const auto start = TimingService::Clock::now();
+        if (const unsigned error = platform::win32::ReadPropertyReadOnly(path, property, &value)) {
+          std::printf("read %s: error %u\n", property, error);
+          return 1;
+        }
+        times.push_back(
+            std::chrono::duration<double, std::micro>(TimingService::Clock::now() - start).count());
+      }
+      std::printf("%-44s %6d %11.0f us\n", ("read " + std::string(property)).c_str(), rounds,
+                  Median(times));
+    }
   }
   platform::UninitializeOle();
   return 0;
