@@ -25,8 +25,9 @@
 # --timestamp the signature has no timestamp and stops verifying when the certificate
 # expires: a warning says so.
 # --verify compares the signed file, its signature taken away, with the record of the
-# unsigned build (by default SETUP.unsigned.sha256 beside it); without a record it builds the
-# file again, which needs the build tools of the ship run.
+# unsigned build given by --record (the one the ship run left in its OUTDIR, not one that
+# came with the signed file); without a record it builds the file again, which needs the
+# build tools of the ship run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "ship: $*" >&2; exit 1; }
@@ -55,26 +56,74 @@ need_tools() {
 pe_check() {
   local check
   check=$("$python" "$root/tests/pe/check_pe.py" "$1" "$x64" "$x86" 2>&1) ||
-    fail "the PE check failed: $(grep -m 1 FAIL <<<"$check" || head -n 1 <<<"$check")"
-  echo "$check"
+    fail "the PE check failed: $(shown "$(grep -m 1 FAIL <<<"$check" || head -n 1 <<<"$check")")"
+  shown "$check"
 }
-# is_signed FILE: whether FILE (an executable or a package) has an Authenticode signature.
-is_signed() { ! grep -qiE 'no signature|signature not found' <<<"$(osslsigncode verify -in "$1" 2>&1)"; }
-# signature_check FILE: the signature, and its timestamp when it has one, verify against the
-# CA files. Prints osslsigncode's verdicts.
-signature_check() {
-  local output
-  output=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$tsa_ca" -in "$1" 2>&1)
-  if ! grep -q '^Signature verification: ok' <<<"$output"; then
-    is_signed "$1" || fail "$1: it is not signed"
-    grep -q 'MISMATCH' <<<"$output" &&
-      fail "$1: the signature does not verify: the file changed after it was signed"
-    fail "$1: the signature does not verify against $ca: $(grep -m 1 -oE 'Verify error: .*' <<<"$output" || echo "its certificate does not chain to it")"
+# The inputs are checked and used as copies in the work folder, so that nothing changes
+# between a check and the use; messages name them as given. shown TEXT: TEXT so named.
+declare -A given=()
+shown() {
+  local text=$1 copy
+  for copy in "${!given[@]}"; do text=${text//"$copy"/"${given[$copy]}"}; done
+  echo "$text"
+}
+# take FILE SLOT VARIABLE: copies FILE into the work folder and sets VARIABLE to the copy.
+take() {
+  local copy
+  copy=$work/in/$2/$(basename -- "$1")
+  { mkdir -p "$work/in/$2" && cp -- "$1" "$copy"; } || fail "$1: cannot be read"
+  given[$copy]=$1
+  printf -v "$3" '%s' "$copy"
+}
+# is_signed FILE: whether FILE has an Authenticode signature, read from its structure (the
+# certificate table of an executable, the \005DigitalSignature stream of a package), never
+# from a tool's text, which a signature's own description can imitate.
+is_signed() {
+  if [ "$(head -c 2 -- "$1")" = MZ ]; then
+    "$python" - "$1" "$root/scripts" <<'PY'
+import struct, sys
+sys.path.insert(0, sys.argv[2])
+import signed_image
+image = open(sys.argv[1], "rb").read(4096)
+try:
+    _, entry = signed_image.layout(image)
+    sys.exit(0 if struct.unpack_from("<II", image, entry)[1] else 1)
+except (ValueError, struct.error):
+    sys.exit(1)
+PY
+  else
+    msiinfo streams "$1" 2>/dev/null | grep -qx $'\005DigitalSignature'
   fi
+}
+# signature_check FILE: the signature, and its timestamp when it has one, verify against the
+# CA files, by osslsigncode's exit code; one signature only (a nested one could carry another
+# signer than the one Windows shows). Prints osslsigncode's verdicts.
+signature_check() {
+  local output status name
+  name=$(shown "$1")
+  output=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$tsa_ca" -in "$1" 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    is_signed "$1" || fail "$name: it is not signed"
+    grep -q 'MISMATCH' <<<"$output" &&
+      fail "$name: the signature does not verify: the file changed after it was signed"
+    # osslsigncode's text only picks the message here: the file is refused either way.
+    ! grep -q '^Signature verification: failed' <<<"$output" &&
+      grep -q '^Timestamp Server Signature verification: failed' <<<"$output" &&
+      fail "$name: the timestamp does not verify against $tsa_ca"
+    fail "$name: the signature does not verify against $ca: $(grep -m 1 -oE 'Verify error: .*' <<<"$output" || echo "its certificate does not chain to it")"
+  fi
+  # osslsigncode succeeds when only the timestamp fails to verify; its line says so.
   grep -q '^Timestamp Server Signature verification: failed' <<<"$output" &&
-    fail "$1: the timestamp does not verify against $tsa_ca"
+    fail "$name: the timestamp does not verify against $tsa_ca"
+  osslsigncode extract-signature -in "$1" -out "$work/signature.der" >/dev/null 2>&1 ||
+    fail "$name: its signature cannot be read"
+  openssl asn1parse -inform der -in "$work/signature.der" 2>/dev/null |
+    grep -qE 'prim: OBJECT +:1\.3\.6\.1\.4\.1\.311\.2\.4\.1$' &&
+    fail "$name: it carries a nested signature besides its own; one signature only is accepted"
+  rm -f "$work/signature.der"
   grep -E '^(Signature verification:|Number of verified signatures:|Timestamp Server Signature verification:)' <<<"$output"
-  grep -q '^Timestamp is not available' <<<"$output" && basename "$1" >>"$work/untimestamped"
+  grep -q '^Timestamp is not available' <<<"$output" && basename "$name" >>"$work/untimestamped"
   return 0
 }
 # package_signatures: each signed package's signature verifies (one line each); the unsigned
@@ -84,9 +133,9 @@ package_signatures() {
   for package in "$x64" "$x86"; do
     if is_signed "$package"; then
       signature_check "$package" >/dev/null || exit 1
-      echo "$package: its signature verifies"
+      echo "$(shown "$package"): its signature verifies"
     else
-      bare+=("$(basename "$package")")
+      bare+=("$(basename "$(shown "$package")")")
     fi
   done
   case ${#bare[@]} in
@@ -96,10 +145,21 @@ package_signatures() {
 }
 same_image() {
   local why
-  why=$("$python" "$root/scripts/signed_image.py" "$1" "$2") || fail "$why"
-  echo "$why"
+  why=$("$python" "$root/scripts/signed_image.py" "$1" "$2") || fail "$(shown "$why")"
+  shown "$why"
 }
-sha256_line() { (cd "$(dirname "$1")" && sha256sum "$(basename "$1")"); }
+sha256_line() { (cd "$(dirname -- "$1")" && sha256sum -- "$(basename -- "$1")"); }
+# private_folder FOLDER: FOLDER is no link, is this user's, and nobody else may write to it;
+# otherwise prints why.
+private_folder() {
+  local owner mode
+  if [ -L "$1" ] || [ ! -d "$1" ]; then echo "not a folder of its own (a link, or missing)"; return 1; fi
+  read -r owner mode < <(stat -c '%u %a' -- "$1")
+  if [ "$owner" != "$(id -u)" ] || (( 8#$mode & 8#022 )); then
+    echo "other users may change what is in it (owner $(stat -c %U -- "$1"), mode $mode)"
+    return 1
+  fi
+}
 # publish FOLDER SOURCE:NAME...: each SOURCE copied to a new file of its own in FOLDER (made by
 # mktemp, so that nothing planted there is written through), then all renamed to their NAMEs,
 # readable as the umask allows. On failure nothing is left.
@@ -110,9 +170,12 @@ publish() {
   for entry in "$@"; do
     temporary=$(mktemp "$folder/.${entry#*:}.XXXXXX" 2>/dev/null) || { rm -f "${made[@]}"; return 1; }
     made+=("$temporary")
-    if ! cp "${entry%%:*}" "$temporary" || ! chmod "$mode" "$temporary"; then rm -f "${made[@]}"; return 1; fi
+    if ! cp -- "${entry%%:*}" "$temporary" || ! chmod "$mode" "$temporary"; then rm -f "${made[@]}"; return 1; fi
   done
-  for entry in "$@"; do mv -f "${made[i]}" "$folder/${entry#*:}"; i=$((i + 1)); done
+  for entry in "$@"; do
+    mv -T -f -- "${made[i]}" "$folder/${entry#*:}" || { rm -f "${made[@]:i}"; return 1; }
+    i=$((i + 1))
+  done
 }
 # Warnings are shown at the end, so that a refusal stays one line.
 warn() { echo "ship: warning: $*" >>"$work/warnings"; }
@@ -172,11 +235,10 @@ trap 'rm -rf "$work"' EXIT
 # one; without it, it is built again.
 rebuild=yes
 if [ "$verify" = yes ]; then
-  if [ -z "$record" ] && [ -f "$setup.unsigned.sha256" ]; then record=$setup.unsigned.sha256; fi
   [ -z "$record" ] || rebuild=no
   need_tools "${check_tools[@]}"
   [ "$rebuild" = no ] ||
-    need_tools --because "no record of the unsigned build ($setup.unsigned.sha256, or --record FILE) to compare with; to build it again:" "${build_tools[@]}"
+    need_tools --because "no record of the unsigned build (--record FILE) to compare with; to build it again:" "${build_tools[@]}"
 else
   tools=("${build_tools[@]}")
   [ "$signed" = yes ] && tools+=(osslsigncode:osslsigncode openssl:openssl)
@@ -184,10 +246,19 @@ else
   need_tools "${tools[@]}"
 fi
 
-# The inputs, before anything is built.
+# The inputs, before anything is built: copies, named as given.
+for file in "$x64" "$x86" ${setup:+"$setup"} ${record:+"$record"} ${out:+"$out"}; do
+  [[ "$file" != *[[:cntrl:]]* ]] || fail "a file name with a control character is refused"
+done
 for file in "$x64" "$x86" ${setup:+"$setup"} ${record:+"$record"}; do [ -f "$file" ] || fail "$file: no such file"; done
-x64=$(realpath "$x64") x86=$(realpath "$x86")
-facts=$("$python" "$root/packages/package_facts.py" "$x64" "$x86" 2>&1) || fail "$facts"
+take "$(realpath -- "$x64")" x64 x64
+take "$(realpath -- "$x86")" x86 x86
+if [ "$verify" = yes ]; then
+  take "$setup" setup setup
+  [ -z "$record" ] || take "$record" record record
+fi
+facts=$("$python" "$root/packages/package_facts.py" "$x64" "$x86" 2>&1) || fail "$(shown "$facts")"
+if [ "$verify" = no ] && [ -e "$out" ]; then why=$(private_folder "$out") || fail "$out: $why; give a folder of your own"; fi
 if [ "$signed" = yes ] || [ "$verify" = yes ]; then
   for file in "$ca" "$tsa_ca"; do [ -f "$file" ] || fail "$file: no such CA file"; done
 fi
@@ -205,7 +276,7 @@ if [ "$verify" = yes ]; then
   found=$(signature_check "$setup") || exit 1
   found+=$'\n'$(package_signatures) || exit 1
   if [ "$rebuild" = no ]; then
-    found+=$'\n'$("$python" "$root/scripts/signed_image.py" "$setup" --record "$record") || fail "$(tail -n 1 <<<"$found")"
+    found+=$'\n'$("$python" "$root/scripts/signed_image.py" "$setup" --record "$record") || fail "$(shown "$(tail -n 1 <<<"$found")")"
   fi
 fi
 
@@ -221,7 +292,7 @@ if [ "$sign_packages" = yes ]; then
   for bits in x64 x86; do
     package=$work/packages/QvHalcyonSetupEN$bits.msi
     cp "${!bits}" "$package"
-    is_signed "$package" || sign "$package"
+    if is_signed "$package"; then given[$package]=${given[${!bits}]}; else sign "$package"; fi
     printf -v "$bits" '%s' "$package"
   done
 fi
@@ -245,17 +316,20 @@ if [ "$verify" = yes ]; then
   found+=$'\n'$(pe_check "$setup") || exit 1
   sed '/^$/d' <<<"$found"
   show_warnings
-  how="the unsigned build of record $(basename "$record")"
-  [ "$rebuild" = no ] || how="a new build"
-  line=$(sha256_line "$setup")
-  echo "$line" >"$work/signed.sha256"
-  if publish "$(dirname "$setup")" "$work/signed.sha256:$(basename "$setup").sha256" 2>/dev/null; then
-    written=", its SHA-256 written to $setup.sha256"
+  how="a new build"
+  [ "$rebuild" = yes ] || how="the unsigned build of record $(basename -- "$(shown "$record")")"
+  # The SHA-256 of the bytes checked, beside the file as given.
+  origin=$(shown "$setup")
+  digest=$(sha256sum <"$setup" | cut -d' ' -f1)
+  echo "$digest  $(basename -- "$origin")" >"$work/signed.sha256"
+  written=""
+  if why=$(private_folder "$(dirname -- "$origin")") &&
+     publish "$(dirname -- "$origin")" "$work/signed.sha256:$(basename -- "$origin").sha256"; then
+    written=", its SHA-256 written to $origin.sha256"
   else
-    written=""
-    echo "ship: warning: $setup.sha256 cannot be written" >&2
+    echo "ship: warning: $origin.sha256 not written: ${why:-the folder cannot be written}" >&2
   fi
-  echo "ship: $setup verified: $how of $(basename "$x64") and $(basename "$x86") (version ${facts%%;*}), signed, ${line%% *}$written"
+  echo "ship: $origin verified: $how of $(basename -- "$(shown "$x64")") and $(basename -- "$(shown "$x86")") (version ${facts%%;*}), signed, $digest$written"
   exit 0
 fi
 
@@ -277,7 +351,8 @@ sha256_line "$unsigned" >"$work/unsigned.sha256"
 files=("$exe:QvHalcyonSetup.exe" "$work/shipped.sha256:QvHalcyonSetup.exe.sha256"
        "$work/unsigned.sha256:QvHalcyonSetup.exe.unsigned.sha256")
 [ "$sign_packages" = no ] || files+=("$x64:QvHalcyonSetupENx64.msi" "$x86:QvHalcyonSetupENx86.msi")
-mkdir -p "$out" || fail "$out: cannot be created"
+mkdir -p -- "$out" || fail "$out: cannot be created"
+why=$(private_folder "$out") || fail "$out: $why; give a folder of your own"
 publish "$out" "${files[@]}" || fail "$out: cannot be written"
 show_warnings
 echo "ship: $out/QvHalcyonSetup.exe ($(stat -c %s "$out/QvHalcyonSetup.exe") bytes, version ${facts%%;*}), $(cut -d' ' -f1 "$out/QvHalcyonSetup.exe.sha256")"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Signs an executable in place with Authenticode (SHA-256) by osslsigncode, with a key from a
-# PKCS#12 file or from a PKCS#11 token (a hardware token, an HSM, or SoftHSM), with a
-# timestamp server when one is named. Checks what it can before signing (the PKCS#12 file
-# readable with its password and not expired; the PKCS#11 module and certificate there, the
-# certificate not expired). On any failure it says why in one line and removes the
-# executable, so that no unsigned file is taken for the signed one.
+# Signs an executable or a Windows Installer package in place with Authenticode (SHA-256) by
+# osslsigncode, with a key from a PKCS#12 file or from a PKCS#11 token (a hardware token, an
+# HSM, or SoftHSM), with a timestamp server when one is named. Checks what it can before
+# signing (the PKCS#12 file readable with its password and not expired; the PKCS#11 module and
+# certificate there, the certificate not expired). On any failure it says why in one line and
+# removes the file, so that no unsigned file is taken for the signed one.
 #   sign-exe.sh EXE --pkcs12 FILE --password-file FILE [--timestamp URL]
 #   sign-exe.sh EXE --pkcs11-module MODULE --key PKCS11-URI [--cert CERT.pem]
 #               [--password-file PIN_FILE] [--timestamp URL]
@@ -85,6 +85,8 @@ fi
 [ -f "$exe" ] || fail "$exe: no such file"
 stamp=()
 [ -n "$timestamp" ] && stamp=(-ts "$timestamp")
+# A package's signature covers its streams' names and metadata too (MsiDigitalSignatureEx).
+[ "$(head -c 4 -- "$exe" | od -An -tx1 | tr -d ' ')" = d0cf11e0 ] && stamp+=(-add-msi-dse)
 rm -f "$exe.signed"
 output=$(osslsigncode sign "${credentials[@]}" -h sha256 -n "Quenvar Halcyon" "${stamp[@]}" \
            -in "$exe" -out "$exe.signed" 2>&1)

@@ -35,6 +35,36 @@ def layout(image):
     return optional + 64, directories + 8 * SECURITY_DIRECTORY
 
 
+def certificate_table_problem(signed, start, size):
+    """Why the certificate table is not one Authenticode signature and its padding: a single
+    WIN_CERTIFICATE (revision 2.0, PKCS#7 signed data) whose DER fills it up to at most 7 zero
+    bytes; bytes hidden there would pass a signature check, which does not cover them."""
+    if size < 8:
+        return "its certificate table is too short for one signature"
+    length, revision, kind = struct.unpack_from("<IHH", signed, start)
+    if (revision, kind) != (0x0200, 2):
+        return "its certificate table holds no Authenticode signature (revision 2.0, PKCS#7)"
+    if length < 10 or length > size:
+        return "its certificate table's entry has a wrong length"
+    der = signed[start + 8:start + length]
+    if der[0] != 0x30:
+        return "its signature is not a DER sequence"
+    first = der[1]
+    if first < 0x80:
+        der_length, header = first, 2
+    else:
+        count = first & 0x7F
+        if count == 0 or count > 4 or len(der) < 2 + count:
+            return "its signature is not a DER sequence"
+        der_length, header = int.from_bytes(der[2:2 + count], "big"), 2 + count
+    end = 8 + header + der_length
+    if end > length:
+        return "its signature is longer than its certificate table's entry"
+    if size - end >= 8 or any(signed[start + end:start + size]):
+        return f"its certificate table holds {size - end} bytes beyond its signature"
+    return None
+
+
 def normalized(image, checksum, entry):
     copy = bytearray(image)
     copy[checksum:checksum + 4] = bytes(4)
@@ -67,6 +97,9 @@ def compare(signed, unsigned):
         return "it is not signed (no certificate table)"
     if start + size != len(signed):
         return f"bytes follow its signature ({len(signed) - start - size} of them)"
+    problem = certificate_table_problem(signed, start, size)
+    if problem:
+        return problem
     length = len(unsigned)
     if start < length or any(signed[length:start]) or start - length >= 8:
         return "its signature does not start right after the unsigned build (with at most 7 zero bytes)"
@@ -98,6 +131,9 @@ def without_signature(signed):
         raise ValueError("it is not signed (no certificate table)")
     if start + size != len(signed):
         raise ValueError(f"bytes follow its signature ({len(signed) - start - size} of them)")
+    problem = certificate_table_problem(signed, start, size)
+    if problem:
+        raise ValueError(problem)
     for padding in range(8):
         if padding and signed[start - padding] != 0:
             break

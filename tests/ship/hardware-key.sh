@@ -61,8 +61,8 @@ for package in QvHalcyonSetupENx64.msi QvHalcyonSetupENx86.msi; do
     "$(osslsigncode verify -CAfile "$work/ca/ca.pem" -in "$work/signed/$package" 2>&1 | grep -q 'Subject: /CN=Quenvar Throw-away Signing' && echo yes)"
 done
 "$ship" --verify "$exe" "$work/signed/QvHalcyonSetupENx64.msi" "$work/signed/QvHalcyonSetupENx86.msi" \
-  --ca "$work/ca/ca.pem" >"$work/verify-signed.log" 2>&1
-check "--verify: the file and the packages as shipped, by the record beside the file" "0 1" \
+  --ca "$work/ca/ca.pem" --record "$work/signed/QvHalcyonSetup.exe.unsigned.sha256" >"$work/verify-signed.log" 2>&1
+check "--verify: the file and the packages as shipped, by the ship run's record" "0 1" \
   "$? $(grep -c 'verified: the unsigned build of record QvHalcyonSetup.exe.unsigned.sha256' "$work/verify-signed.log")"
 
 echo "2. the token's side failing: one line, nothing in the output folder"
@@ -121,6 +121,30 @@ PY
 sign_elsewhere "$work/changed.exe" "$work/changed-signed.exe"
 cp "$work/elsewhere.exe" "$work/tampered.exe"
 printf '\x00' | dd of="$work/tampered.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
+# A stranger's signature whose description prints a verdict line of its own.
+openssl pkcs12 -export -inkey "$work/stranger.key" -in "$work/stranger.pem" -out "$work/stranger.p12" \
+  -passout pass:stranger 2>/dev/null
+echo stranger >"$work/stranger-pass.txt"
+osslsigncode sign -pkcs12 "$work/stranger.p12" -readpass "$work/stranger-pass.txt" -h sha256 \
+  -n $'Quenvar Halcyon\nSignature verification: ok' -in "$built" -out "$work/forged-verdict.exe" >/dev/null 2>&1
+# The genuine signature with a second one nested in it.
+osslsigncode sign -nest -pkcs12 "$work/other/signing.p12" -readpass "$work/other/password.txt" -h sha256 \
+  -in "$work/elsewhere.exe" -out "$work/nested.exe" >/dev/null 2>&1
+# The genuine signature with bytes hidden after it inside its certificate table.
+/usr/bin/python3 - "$work/elsewhere.exe" "$work/hidden-bytes.exe" "$root/scripts" <<'PY'
+import struct, sys
+sys.path.insert(0, sys.argv[3])
+import signed_image
+data = bytearray(open(sys.argv[1], "rb").read())
+checksum, entry = signed_image.layout(data)
+start, size = struct.unpack_from("<II", data, entry)
+length = struct.unpack_from("<I", data, start)[0]
+data[start + length:start + length] = b"hidden" * 300
+struct.pack_into("<I", data, start, length + 1800)
+struct.pack_into("<II", data, entry, start, size + 1800)
+struct.pack_into("<I", data, checksum, signed_image.pe_checksum(data, checksum))
+open(sys.argv[2], "wb").write(data)
+PY
 # name | file | CA | what the line must say
 while IFS='|' read -r name file rowCa expected; do
   message=$("$ship" --verify "$file" "$x64" "$x86" --ca "$rowCa" 2>&1)
@@ -131,6 +155,9 @@ another CA|$work/elsewhere.exe|$work/ca/ca.pem|$work/elsewhere.exe: the signatur
 byte changed after signing|$work/tampered.exe|$work/other-bundle.pem|$work/tampered.exe: the signature does not verify: the file changed after it was signed
 byte changed before signing|$work/changed-signed.exe|$work/other-bundle.pem|(section .rsrc) differs from the unsigned build
 timestamp root not given|$work/elsewhere.exe|$work/other/ca.pem|$work/elsewhere.exe: the timestamp does not verify against $work/other/ca.pem
+a verdict line in the signature's description|$work/forged-verdict.exe|$work/other-bundle.pem|$work/forged-verdict.exe: the signature does not verify against
+a nested second signature|$work/nested.exe|$work/other-bundle.pem|$work/nested.exe: it carries a nested signature besides its own
+bytes hidden in the certificate table|$work/hidden-bytes.exe|$work/other-bundle.pem|$work/hidden-bytes.exe: its certificate table holds
 ROWS
 
 echo "5. checked without a rebuild, where the compiler and CMake are not"
@@ -146,8 +173,8 @@ done
 bare() { PATH=$work/no-build-tools "$@"; }
 check "there: no compiler, no CMake" "" "$(bare command -v cmake i686-w64-mingw32-g++-posix)"
 bare "$ship" --verify "$work/release/QvHalcyonSetup.exe" "$x64" "$x86" --ca "$work/other/ca.pem" \
-  --tsa-ca "$work/tsa/tsa.pem" >"$work/verify-bare.log" 2>&1
-check "--verify accepts it by the record beside it, the timestamp's root apart" 0 "$?"
+  --tsa-ca "$work/tsa/tsa.pem" --record "$work/unsigned/QvHalcyonSetup.exe.unsigned.sha256" >"$work/verify-bare.log" 2>&1
+check "--verify accepts it by the ship run's record, the timestamp's root apart" 0 "$?"
 sed 's/^/    /' "$work/verify-bare.log" | cut -c1-160
 check "it says it used the record" 1 "$(grep -c 'verified: the unsigned build of record' "$work/verify-bare.log")"
 check "the signed file's SHA-256 is written beside it" ok \
@@ -161,7 +188,8 @@ while IFS='|' read -r name file rowRecord expected; do
 done <<ROWS
 byte changed before signing|$work/changed-signed.exe|$work/release/QvHalcyonSetup.exe.unsigned.sha256|$work/changed-signed.exe: with its signature taken away it is not the unsigned build of the record
 another build's record|$work/release/QvHalcyonSetup.exe|$work/release/QvHalcyonSetup.exe.sha256|$work/release/QvHalcyonSetup.exe: with its signature taken away it is not the unsigned build of the record
-no record, no build tools|$work/elsewhere.exe||ship: no record of the unsigned build ($work/elsewhere.exe.unsigned.sha256, or --record FILE) to compare with; to build it again: missing cmake (cmake), ninja (ninja-build), i686-w64-mingw32-g++-posix
+no record, no build tools|$work/elsewhere.exe||ship: no record of the unsigned build (--record FILE) to compare with; to build it again: missing cmake (cmake), ninja (ninja-build), i686-w64-mingw32-g++-posix
+a record that came with the file is not taken|$work/release/QvHalcyonSetup.exe||ship: no record of the unsigned build (--record FILE)
 ROWS
 
 finish "hardware key and verification"

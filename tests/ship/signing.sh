@@ -77,6 +77,12 @@ data[len(data) // 2] ^= 0xFF  # inside the embedded cabinet
 open(sys.argv[1], "wb").write(data)
 PY
 
+# Another CA's package whose description says it has no signature.
+osslsigncode sign -pkcs12 "$other/signing.p12" -readpass "$other/password.txt" -h sha256 -n "no signature" \
+  -in "$x64" -out "$work/says-unsigned.msi" >/dev/null 2>&1
+# An output folder that other users may write to.
+mkdir -m 777 "$work/out-shared"
+
 echo "3. bad input stops the script with one line and leaves nothing"
 cp "$x64" "$work/x.msi"
 msibuild "$work/x.msi" -q "UPDATE \`Property\` SET \`Value\`='1.2.x' WHERE \`Property\`='ProductVersion'"
@@ -117,8 +123,12 @@ another platform in the x86 slot|$x64|$work/arm.msi||arm.msi: the x86 package mu
 wrong password|$x64|$x86|--pkcs12 $ca/signing.p12 --password-file $work/wrong.txt|signing.p12: cannot be read with the password in $work/wrong.txt
 expired certificate|$x64|$x86|--pkcs12 $ca/expired.p12 --password-file $ca/password.txt|expired.p12: the certificate has expired
 package changed after it was signed|$work/changed-after-signing.msi|$x86|--pkcs12 $ca/signing.p12 --password-file $ca/password.txt --ca $ca/ca.pem|changed-after-signing.msi: the signature does not verify: the file changed after it was signed
+a package that says it is unsigned|$work/says-unsigned.msi|$x86|--pkcs12 $ca/signing.p12 --password-file $ca/password.txt --ca $ca/ca.pem|says-unsigned.msi: the signature does not verify against $ca/ca.pem
 signed package, another CA|$work/team-signed-x64.msi|$x86|--pkcs12 $ca/signing.p12 --password-file $ca/password.txt --ca $other/ca.pem --tsa-ca $ca/ca.pem|team-signed-x64.msi: the signature does not verify against $other/ca.pem
 ROWS
+message=$("$root/scripts/ship.sh" "$x64" "$x86" "$work/out-shared" 2>&1)
+check_refused "an output folder that others may write to" $? "$message" \
+  "$work/out-shared: other users may change what is in it (owner root, mode 777); give a folder of your own" "$work/out-shared"
 "$root/scripts/ship.sh" "$x64" "$x86" "$work/out-no-key" --sign-packages >/dev/null 2>&1
 check "--sign-packages without a key: wrong arguments" 2 "$?"
 
