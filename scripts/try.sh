@@ -60,8 +60,12 @@ fi
 [ ${#missing[@]} -eq 0 ] ||
   fail "missing $(printf '%s, ' "${missing[@]}" | sed 's/, $//'); scripts/install-deps.sh --try installs what can be installed"
 setup=$(realpath "$setup")
-mkdir -p "$out" || fail "$out: cannot be created"
-out=$(realpath "$out")
+mkdir -p -- "$out" || fail "$out: cannot be created"
+# Pictures, logs and the packages are written there as root: a folder nobody else can change.
+if [ -L "$out" ] || [ "$(stat -c %u -- "$out")" != "$(id -u)" ] || (( 8#$(stat -c %a -- "$out") & 8#022 )); then
+  fail "$out: other users may change what is in it (owner $(stat -c %U -- "$out"), mode $(stat -c %a -- "$out")); give a folder of your own"
+fi
+out=$(realpath -- "$out")
 for ((i = 0; i < ${#older[@]}; i++)); do older[i]=$(realpath "${older[i]}"); done
 
 # shellcheck source=msi-property.sh

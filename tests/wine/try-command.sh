@@ -82,5 +82,10 @@ check "exit code 1" 1 "$?"
 check "a display that does not answer is named, with the command that installs the rest" 1 \
   "$(grep -c '^try: missing the display :97 (QV_TESTBED_DISPLAY); scripts/install-deps.sh --try installs what can be installed$' "$work/no-display.log")"
 check "nothing ran" "" "$(ls "$work/no-display" 2>/dev/null)"
+mkdir -m 777 "$work/shared"
+message=$("$root/scripts/try.sh" "$newer" "$work/shared" 2>&1)
+check "a folder others may write to is refused" \
+  "1 try: $work/shared: other users may change what is in it (owner root, mode 777); give a folder of your own" \
+  "$? $message"
 
 finish "try command"
