@@ -276,7 +276,8 @@ if [ "$verify" = yes ]; then
   found=$(signature_check "$setup") || exit 1
   found+=$'\n'$(package_signatures) || exit 1
   if [ "$rebuild" = no ]; then
-    found+=$'\n'$("$python" "$root/scripts/signed_image.py" "$setup" --record "$record") || fail "$(shown "$(tail -n 1 <<<"$found")")"
+    why=$("$python" "$root/scripts/signed_image.py" "$setup" --record "$record") || fail "$(shown "$why")"
+    found+=$'\n'$(shown "$why")
   fi
 fi
 
