@@ -47,7 +47,7 @@ cleanup() {
   local m
   for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; done
   [ "$keep" = --keep ] && return
-  if findmnt -rn -o TARGET | grep -q "^$rootfs/"; then
+  if grep -q "^$rootfs/" <<<"$(findmnt -rn -o TARGET)"; then
     echo "rehearse: something is still mounted under $rootfs: not removed" >&2
     return
   fi

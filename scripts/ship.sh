@@ -92,7 +92,8 @@ except (ValueError, struct.error):
     sys.exit(1)
 PY
   else
-    msiinfo streams "$1" 2>/dev/null | grep -qx $'\005DigitalSignature'
+    # Read whole first: under pipefail, grep -q ending early would fail the pipe by SIGPIPE.
+    grep -qx $'\005DigitalSignature' <<<"$(msiinfo streams "$1" 2>/dev/null)"
   fi
 }
 # signature_check FILE: the signature, and its timestamp when it has one, verify against the
@@ -118,8 +119,8 @@ signature_check() {
     fail "$name: the timestamp does not verify against $tsa_ca"
   osslsigncode extract-signature -in "$1" -out "$work/signature.der" >/dev/null 2>&1 ||
     fail "$name: its signature cannot be read"
-  openssl asn1parse -inform der -in "$work/signature.der" 2>/dev/null |
-    grep -qE 'prim: OBJECT +:1\.3\.6\.1\.4\.1\.311\.2\.4\.1$' &&
+  grep -qE 'prim: OBJECT +:1\.3\.6\.1\.4\.1\.311\.2\.4\.1$' \
+    <<<"$(openssl asn1parse -inform der -in "$work/signature.der" 2>/dev/null)" &&
     fail "$name: it carries a nested signature besides its own; one signature only is accepted"
   rm -f "$work/signature.der"
   grep -E '^(Signature verification:|Number of verified signatures:|Timestamp Server Signature verification:)' <<<"$output"
