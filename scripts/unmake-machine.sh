@@ -29,10 +29,10 @@ if [ "${1:-}" = --packages ]; then
     done <"$state/added-i386-packages"
   fi
   [ -f "$state/added-qemu-user" ] && installed qemu-user && brought+=(qemu-user)
-  # (Whole outputs before grep -q: under pipefail an early grep fails the pipe by SIGPIPE.)
   # Apt counts the i386 C library as essential, though nothing of the machine's own uses it;
   # only what this project brought is on the list.
   [ ${#brought[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q --allow-remove-essential "${brought[@]}"
+  # The whole package list before grep -q: under pipefail an early grep fails the pipe (SIGPIPE).
   if [ -f "$state/added-i386-architecture" ] && dpkg --print-foreign-architectures | grep -qx i386 &&
      ! grep -q '^i386 .* installed$' <<<"$(dpkg-query -W -f='${Architecture} ${Status}\n' 2>/dev/null)"; then
     $sudo dpkg --remove-architecture i386
