@@ -80,17 +80,7 @@ take() {
 # from a tool's text, which a signature's own description can imitate.
 is_signed() {
   if [ "$(head -c 2 -- "$1")" = MZ ]; then
-    "$python" - "$1" "$root/scripts" <<'PY'
-import struct, sys
-sys.path.insert(0, sys.argv[2])
-import signed_image
-image = open(sys.argv[1], "rb").read(4096)
-try:
-    _, entry = signed_image.layout(image)
-    sys.exit(0 if struct.unpack_from("<II", image, entry)[1] else 1)
-except (ValueError, struct.error):
-    sys.exit(1)
-PY
+    "$python" "$root/scripts/signed_image.py" --is-signed "$1"
   else
     # Read whole first: under pipefail, grep -q ending early would fail the pipe by SIGPIPE.
     grep -qx $'\005DigitalSignature' <<<"$(msiinfo streams "$1" 2>/dev/null)"
@@ -150,17 +140,8 @@ same_image() {
   shown "$why"
 }
 sha256_line() { (cd "$(dirname -- "$1")" && sha256sum -- "$(basename -- "$1")"); }
-# private_folder FOLDER: FOLDER is no link, is this user's, and nobody else may write to it;
-# otherwise prints why.
-private_folder() {
-  local owner mode
-  if [ -L "$1" ] || [ ! -d "$1" ]; then echo "not a folder of its own (a link, or missing)"; return 1; fi
-  read -r owner mode < <(stat -c '%u %a' -- "$1")
-  if [ "$owner" != "$(id -u)" ] || (( 8#$mode & 8#022 )); then
-    echo "other users may change what is in it (owner $(stat -c %U -- "$1"), mode $mode)"
-    return 1
-  fi
-}
+# shellcheck source=private-folder.sh
+. "$root/scripts/private-folder.sh"
 # publish FOLDER SOURCE:NAME...: each SOURCE copied to a new file of its own in FOLDER (made by
 # mktemp, so that nothing planted there is written through), then all renamed to their NAMEs,
 # readable as the umask allows. On failure nothing is left.

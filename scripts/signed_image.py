@@ -4,6 +4,7 @@ nothing else, wherever and by whatever tool it was signed.
 
     signed_image.py SIGNED UNSIGNED
     signed_image.py SIGNED --record RECORD
+    signed_image.py --is-signed FILE      (exit 0 when FILE has a certificate table)
 
 RECORD is a line of sha256sum's form holding the unsigned build's SHA-256 (ship.sh writes it
 beside the build): the signed file, its signature taken away, must have that SHA-256.
@@ -162,7 +163,19 @@ def read_record(path):
     return match.group(1)
 
 
+def is_signed(path):
+    with open(path, "rb") as f:
+        image = f.read(4096)
+    try:
+        _, entry = layout(image)
+        return struct.unpack_from("<II", image, entry)[1] != 0
+    except (ValueError, struct.error):
+        return False
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--is-signed":
+        return 0 if is_signed(sys.argv[2]) else 1
     if len(sys.argv) == 4 and sys.argv[2] == "--record":
         try:
             digest = read_record(sys.argv[3])

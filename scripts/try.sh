@@ -62,9 +62,9 @@ fi
 setup=$(realpath "$setup")
 mkdir -p -- "$out" || fail "$out: cannot be created"
 # Pictures, logs and the packages are written there as root: a folder nobody else can change.
-if [ -L "$out" ] || [ "$(stat -c %u -- "$out")" != "$(id -u)" ] || (( 8#$(stat -c %a -- "$out") & 8#022 )); then
-  fail "$out: other users may change what is in it (owner $(stat -c %U -- "$out"), mode $(stat -c %a -- "$out")); give a folder of your own"
-fi
+# shellcheck source=private-folder.sh
+. "$root/scripts/private-folder.sh"
+why=$(private_folder "$out") || fail "$out: $why; give a folder of your own"
 out=$(realpath -- "$out")
 for ((i = 0; i < ${#older[@]}; i++)); do older[i]=$(realpath "${older[i]}"); done
 

@@ -36,6 +36,7 @@ struct PerName {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  unsigned failed = 0;  // the first read-only read's error
   platform::InitializeOle();
   {
     const platform::ScopedMessageBoxOverride yes(
@@ -76,17 +77,18 @@ int main(int argc, char** argv) {
       std::string value;
       for (int round = 0; round < rounds; ++round) {
         const auto start = TimingService::Clock::now();
-        if (const unsigned error = platform::win32::ReadPropertyReadOnly(path, property, &value)) {
-          std::printf("read %s: error %u\n", property, error);
-          return 1;
+        if ((failed = platform::win32::ReadPropertyReadOnly(path, property, &value)) != 0) {
+          std::printf("read %s: error %u\n", property, failed);
+          break;
         }
         times.push_back(
             std::chrono::duration<double, std::micro>(TimingService::Clock::now() - start).count());
       }
+      if (failed != 0) break;
       std::printf("%-44s %6d %11.0f us\n", ("read " + std::string(property)).c_str(), rounds,
                   Median(times));
     }
   }
   platform::UninitializeOle();
-  return 0;
+  return failed == 0 ? 0 : 1;
 }
